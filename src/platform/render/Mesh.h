@@ -1,0 +1,37 @@
+// Mesh data shared by the renderer, the physics helpers and the content generators.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace qb {
+
+/// A blend shape: per-vertex deltas added, scaled by weight/100, to the base mesh.
+struct BlendShape {
+    std::string name;
+    std::vector<glm::vec3> deltaPositions;
+    std::vector<glm::vec3> deltaNormals;
+};
+
+/// Triangle mesh in the object's own space. Winding is counter-clockwise seen from outside.
+struct Mesh {
+    std::string name;
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+    std::vector<glm::vec2> uvs;  // may be empty
+    std::vector<std::uint32_t> indices;
+    std::vector<BlendShape> blendShapes;  // the first one is the pressed form of a dimple
+    glm::vec3 boundsMin{0.0f};
+    glm::vec3 boundsMax{0.0f};
+    /// Bumped whenever the geometry changes so GPU copies can be refreshed.
+    std::uint32_t revision = 0;
+
+    void computeBounds();
+};
+
+using MeshPtr = std::shared_ptr<Mesh>;
+
+}  // namespace qb
