@@ -1,0 +1,48 @@
+#include "core/VibrationManager.h"
+
+#include "platform/app/Engine.h"
+
+VibrationManager* VibrationManager::instance = nullptr;
+
+VibrationManager& VibrationManager::Instance() {
+    if (!instance) instance = new VibrationManager();  // lives until the process ends
+    return *instance;
+}
+
+namespace {
+qb::HapticsPackage* package() {
+    qb::Engine* e = qb::Engine::current();
+    return e ? &e->haptics() : nullptr;
+}
+void preset(qb::HapticPreset p) {
+    if (auto* h = package()) h->playPreset(p, /*fallbackToVibrate=*/false);
+}
+}  // namespace
+
+void VibrationManager::SoftVibration() { if (Instance().isVibrate) preset(qb::HapticPreset::Soft); }
+void VibrationManager::LightVibration() { if (Instance().isVibrate) preset(qb::HapticPreset::Light); }
+void VibrationManager::MediumVibration() { if (Instance().isVibrate) preset(qb::HapticPreset::Medium); }
+void VibrationManager::HeavyVibration() { if (Instance().isVibrate) preset(qb::HapticPreset::Heavy); }
+void VibrationManager::FailureVibration() { if (Instance().isVibrate) preset(qb::HapticPreset::Failure); }
+void VibrationManager::SelectionVibration() { preset(qb::HapticPreset::Selection); }
+
+void VibrationManager::TransientHaptic() {
+    if (!Instance().isVibrate) return;
+    if (auto* h = package()) h->playTransient(0.5f, 0.5f);
+}
+
+void VibrationManager::ContinueVibaration(float intensity, float sharpnes, float duration) {
+    if (!Instance().isVibrate) return;
+    if (auto* h = package()) h->playContinuous(intensity, sharpnes, duration, /*fullIntensity=*/true);
+}
+
+void VibrationManager::StopVibration() {
+    if (!Instance().isVibrate) return;
+    if (auto* h = package()) h->stop();
+}
+
+void VibrationManager::StopContinueVibration() {
+    if (auto* h = package()) h->stop();
+}
+
+void VibrationManager::PlayAHAP(int) {}

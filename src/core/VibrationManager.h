@@ -1,0 +1,33 @@
+// The haptics service: named operations over the platform's haptics package, behind one
+// switch. A process-wide singleton, created on first use and never replaced.
+#pragma once
+
+class VibrationManager {
+public:
+    static VibrationManager& Instance();
+
+    /// The haptics switch; nothing in the game turns it off.
+    bool isVibrate;
+
+    void SoftVibration();
+    void LightVibration();
+    void MediumVibration();
+    void HeavyVibration();
+    void FailureVibration();
+    void SelectionVibration();  // not gated
+    void TransientHaptic();
+    void ContinueVibaration(float intensity, float sharpnes, float duration);
+    void StopVibration();
+    void StopContinueVibration();  // not gated
+    void PlayAHAP(int index);      // does nothing, for any index
+
+    VibrationManager(const VibrationManager&) = delete;
+    VibrationManager& operator=(const VibrationManager&) = delete;
+
+    /// Whether the single instance exists yet (tests).
+    static bool created() { return instance != nullptr; }
+
+private:
+    VibrationManager() : isVibrate(true) {}
+    static VibrationManager* instance;
+};

@@ -1,0 +1,441 @@
+// The frame loop. The order of one frame is fixed, because game timings depend on it:
+//
+//   1. input: the frame's snapshot (went down / held / went up, touches with phases), whether
+//      the pointer is over the UI, then UI button clicks;
+//   2. a background load that finished becomes the scene; creation steps ran when the scene
+//      was built; scene-start steps of components that have not started (active ones only);
+//   3. per-frame steps of every active component, in scene order;
+//   4. timed routines whose wait is over (a one-frame wait resumes in the next frame's step 4);
+//   5. repeating invocations that are due;
+//   6. tweens; a finished tween lands on its target, then runs its completion action;
+//   7. a scene load by name asked for in this frame replaces the scene; destroyed objects go;
+//   8. drawing is the caller's (window or offscreen), after step().
+#include "platform/app/Engine.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/content/Registry.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Components.h"
+#include "platform/ui/Ui.h"
+
+namespace qb {
+
+namespace {
+Engine* gCurrent = nullptr;
+
+class SilentAudio : public AudioOutput {
+public:
+    int play(const AudioClipPtr&, float, float, bool) override { return 0; }
+    void stop(int) override {}
+};
+}  // namespace
+
+Engine* Engine::current() { return gCurrent; }
+
+Engine& engine() {
+    if (!gCurrent) throw std::logic_error("no engine is running");
+    return *gCurrent;
+}
+
+void reportFailure(Component& c, const char* what) {
+    try {
+        throw;
+    } catch (const EmptyReference& e) {
+        log(c.typeName() + ": reference '" + e.field + "' is empty; " + what + " abandoned");
+    } catch (const std::exception& e) {
+        log(c.typeName() + ": " + e.what() + "; " + what + " abandoned");
+    }
+}
+
+Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
+    previous_ = gCurrent;
+    gCurrent = this;
+    random_.seed(opts_.seed);
+    screen_ = opts_.screen;
+    if (opts_.memorySettings || opts_.dataDir.empty()) {
+        settings_ = makeMemorySettings();
+    } else {
+        SqliteOpenResult r = openSqliteSettings(opts_.dataDir);
+        settings_ = std::move(r.store);
+        settingsNotice_ = r.message;
+        if (!r.message.empty()) diag(r.message);
+    }
+    content_ = std::make_unique<Content>(opts_.contentDir);
+    haptics_ = std::make_unique<RecordingHaptics>();
+    audio_ = std::make_unique<SilentAudio>();
+    persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    persistent_->setLive(true);
+}
+
+Engine::~Engine() {
+    if (active_) teardown(*active_);
+    if (persistent_) teardown(*persistent_);
+    scheduler_.clear();
+    tweens_.clear();
+    for (auto& a : async_)
+        if (a.doc.valid()) a.doc.wait();
+    active_.reset();
+    persistent_.reset();
+    if (gCurrent == this) gCurrent = previous_;
+}
+
+void Engine::setAudio(std::unique_ptr<AudioOutput> a) { audio_ = a ? std::move(a) : std::make_unique<SilentAudio>(); }
+
+// --- lifecycle ---------------------------------------------------------------------------
+
+void Engine::awakeComponent(Component& c) {
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        guarded(c, "creation step", [&] { c.Awake(); });
+    }
+    if (c.enabled() && !c.enabledCalled_ && c.gameObject().activeInHierarchy() && !c.isDestroyed()) {
+        c.enabledCalled_ = true;
+        guarded(c, "enable step", [&] { c.OnEnable(); });
+    }
+}
+
+void Engine::enableComponent(Component& c) {
+    if (c.enabledCalled_) return;
+    c.enabledCalled_ = true;
+    guarded(c, "enable step", [&] { c.OnEnable(); });
+    visualDirty = true;
+}
+
+void Engine::disableComponent(Component& c) {
+    if (!c.enabledCalled_) return;
+    c.enabledCalled_ = false;
+    guarded(c, "disable step", [&] { c.OnDisable(); });
+    visualDirty = true;
+}
+
+void Engine::activateTree(GameObject& o) {
+    if (!o.activeSelf()) return;
+    // Copies: a creation step may add components or children.
+    auto comps = o.components();
+    for (auto& c : comps)
+        if (!c->isDestroyed() && o.activeInHierarchy()) awakeComponent(*c);
+    auto kids = o.children();
+    for (auto& k : kids) activateTree(*k);
+    visualDirty = true;
+}
+
+void Engine::deactivateTree(GameObject& o) {
+    auto comps = o.components();
+    for (auto& c : comps) {
+        disableComponent(*c);
+        // Routines belong to an active object; they end when it goes inactive.
+        scheduler_.stopAll(c.get());
+    }
+    auto kids = o.children();
+    for (auto& k : kids)
+        if (k->activeSelf()) deactivateTree(*k);
+    visualDirty = true;
+}
+
+void Engine::teardown(Scene& s) {
+    s.setLive(false);
+    std::vector<GameObject*> all;
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        all.push_back(&o);
+        for (auto& k : o.children()) walk(*k);
+    };
+    for (auto& r : s.roots()) walk(*r);
+    for (GameObject* o : all)
+        for (auto& c : o->components()) {
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                guarded(*c, "disable step", [&] { c->OnDisable(); });
+            }
+            if (c->awoken_) guarded(*c, "destroy step", [&] { c->OnDestroy(); });
+            scheduler_.stopAll(c.get());
+            scheduler_.cancelInvokes(c.get());
+        }
+    for (auto& r : s.roots()) r->markDestroyedRecursive();
+    bumpSceneStructure();
+}
+
+// --- live lists ---------------------------------------------------------------------------
+
+void Engine::refreshLive() {
+    if (liveVersion_ == sceneStructureVersion()) return;
+    liveVersion_ = sceneStructureVersion();
+    liveComponents_.clear();
+    liveColliders_.clear();
+    liveCameras_.clear();
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        if (o.isDestroyed()) return;
+        for (auto& c : o.components()) {
+            if (c->isDestroyed()) continue;
+            liveComponents_.push_back(c);
+            if (auto* b = dynamic_cast<BoxCollider*>(c.get())) liveColliders_.push_back(b);
+            if (auto* cam = dynamic_cast<Camera*>(c.get())) liveCameras_.push_back(cam);
+        }
+        for (auto& k : o.children()) walk(*k);
+    };
+    if (active_)
+        for (auto& r : active_->roots()) walk(*r);
+    for (auto& r : persistent_->roots()) walk(*r);
+}
+
+const std::vector<std::shared_ptr<Component>>& Engine::liveComponents() { refreshLive(); return liveComponents_; }
+const std::vector<BoxCollider*>& Engine::liveColliders() { refreshLive(); return liveColliders_; }
+const std::vector<Camera*>& Engine::liveCameras() { refreshLive(); return liveCameras_; }
+
+std::vector<GameObject*> Engine::liveObjects() {
+    std::vector<GameObject*> out;
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        if (o.isDestroyed()) return;
+        out.push_back(&o);
+        for (auto& k : o.children()) walk(*k);
+    };
+    if (active_)
+        for (auto& r : active_->roots()) walk(*r);
+    for (auto& r : persistent_->roots()) walk(*r);
+    return out;
+}
+
+// --- the frame ----------------------------------------------------------------------------
+
+void Engine::step(float dt) {
+    ++frame_;
+    dt_ = dt * timeScale;
+    time_ += dt_;
+
+    // 1. input
+    input_.beginFrame();
+    InputSnapshot& in = input_.snapshot();
+    in.pointerOverUI = Ui::pick(in.pointerPosition, screen_) != nullptr;
+    if (in.pointerDown || in.pointerUp || !in.touches.empty()) visualDirty = true;
+    dispatchUi();
+
+    // 2. background loads, then scene-start steps
+    processAsync(opts_.deterministicLoads);
+    startPending();
+
+    // 3. per-frame steps
+    {
+        const auto comps = liveComponents();  // a copy: steps may change the tree
+        for (auto& c : comps)
+            if (c->started_ && c->isActiveAndEnabled()) guarded(*c, "per-frame step", [&] { c->Update(); });
+    }
+
+    // 4. and 5.
+    scheduler_.resumeDue(frame_, time_);
+    scheduler_.runDueInvokes(time_);
+
+    // 6.
+    if (tweens_.count()) visualDirty = true;
+    tweens_.advance(dt_);
+
+    // 7.
+    processLoadByName();
+    processDestroys();
+}
+
+void Engine::startPending() {
+    const auto comps = liveComponents();
+    for (auto& c : comps) {
+        if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        guarded(*c, "scene-start step", [&] { c->Start(); });
+    }
+}
+
+void Engine::dispatchUi() {
+    const InputSnapshot& in = input_.snapshot();
+    if (in.pointerDown) {
+        Button* b = Ui::pickButton(in.pointerPosition, screen_);
+        pressedButton_ = b ? b->ref<Component>().lock() : nullptr;
+    }
+    if (in.pointerUp) {
+        auto pressed = pressedButton_.lock();
+        pressedButton_.reset();
+        Button* b = Ui::pickButton(in.pointerPosition, screen_);
+        if (pressed && b == pressed.get()) b->click();
+    }
+}
+
+// --- scenes -------------------------------------------------------------------------------
+
+std::vector<std::string> Engine::openScene(const std::string& name) {
+    const int index = content_->buildIndexOf(name);
+    SceneDoc doc = content_->read(name, content_->scenePath(name));
+    BuildResult r = content_->build(doc, index);
+    LoadRecord rec{"open", name, index, frame_, -1, ""};
+    if (!r.ok()) {
+        rec.error = r.errors.empty() ? "not built" : r.errors.front();
+        loads_.push_back(rec);
+        return r.errors;
+    }
+    rec.activeFrame = static_cast<std::int64_t>(frame_);
+    loads_.push_back(rec);
+    swapScene(std::move(r.scene));
+    return {};
+}
+
+void Engine::swapScene(std::unique_ptr<Scene> next) {
+    if (active_) teardown(*active_);
+    // Tweens and routines of the old scene end with it; persistent objects keep theirs.
+    tweens_.prune();
+    active_ = std::move(next);
+    active_->setLive(true);
+    bumpSceneStructure();
+    pressedButton_.reset();
+    auto roots = active_->roots();
+    for (auto& r : roots) activateTree(*r);
+    visualDirty = true;
+}
+
+void Engine::loadScene(const std::string& name) {
+    pendingByName_ = name;
+    hasPendingByName_ = true;
+    loads_.push_back(LoadRecord{"name", name, content_->buildIndexOf(name), frame_, -1, ""});
+}
+
+void Engine::loadScene(int buildIndex) {
+    const auto& list = content_->buildList();
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) {
+        loads_.push_back(LoadRecord{"index", "", buildIndex, frame_, -1, "no scene at build index"});
+        diag("scenes: no scene at build index " + std::to_string(buildIndex));
+        return;
+    }
+    loadScene(list[static_cast<std::size_t>(buildIndex)]);
+    loads_.back().how = "index";
+}
+
+std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(int buildIndex) {
+    auto op = std::make_shared<AsyncLoad>();
+    op->buildIndex = buildIndex;
+    const auto& list = content_->buildList();
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) {
+        loads_.push_back(LoadRecord{"async", "", buildIndex, frame_, -1, "no scene at build index"});
+        diag("scenes: no scene at build index " + std::to_string(buildIndex));
+        return op;
+    }
+    op->sceneName = list[static_cast<std::size_t>(buildIndex)];
+    loads_.push_back(LoadRecord{"async", op->sceneName, buildIndex, frame_, -1, ""});
+    Content* content = content_.get();
+    const std::string name = op->sceneName;
+    const std::string path = content_->scenePath(name);
+    async_.push_back(Async{op, std::async(std::launch::async, [content, name, path] { return content->read(name, path); }),
+                           loads_.size() - 1});
+    return op;
+}
+
+void Engine::processAsync(bool wait) {
+    for (std::size_t i = 0; i < async_.size();) {
+        Async& a = async_[i];
+        if (!wait && a.doc.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            a.op->progress = 0.5f;
+            ++i;
+            continue;
+        }
+        SceneDoc doc = a.doc.get();
+        BuildResult r = content_->build(doc, a.op->buildIndex);
+        LoadRecord& rec = loads_[a.record];
+        a.op->progress = 1.0f;
+        a.op->isDone = true;
+        if (r.ok()) {
+            rec.activeFrame = static_cast<std::int64_t>(frame_);
+            swapScene(std::move(r.scene));
+        } else {
+            rec.error = r.errors.front();
+            for (auto& e : r.errors) diag("content: " + e);
+        }
+        async_.erase(async_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void Engine::processLoadByName() {
+    if (!hasPendingByName_) return;
+    hasPendingByName_ = false;
+    const std::string name = pendingByName_;
+    LoadRecord* rec = nullptr;
+    for (auto it = loads_.rbegin(); it != loads_.rend(); ++it)
+        if ((it->how == "name" || it->how == "index") && it->scene == name && it->activeFrame < 0) { rec = &*it; break; }
+    SceneDoc doc = content_->read(name, content_->scenePath(name));
+    BuildResult r = content_->build(doc, content_->buildIndexOf(name));
+    if (!r.ok()) {
+        for (auto& e : r.errors) diag("content: " + e);
+        if (rec) rec->error = r.errors.empty() ? "not built" : r.errors.front();
+        return;
+    }
+    if (rec) rec->activeFrame = static_cast<std::int64_t>(frame_);
+    swapScene(std::move(r.scene));
+}
+
+void Engine::dontDestroyOnLoad(GameObject& o) {
+    if (o.scene() == persistent_.get()) return;
+    if (o.parent()) {
+        diag("scenes: only root objects can survive scene loads ('" + o.name() + "' has a parent)");
+        return;
+    }
+    ObjectPtr keep = o.shared_from_this();
+    persistent_->addRoot(keep);
+}
+
+GameObject* Engine::instantiateResource(const std::string& name, GameObject* parent) {
+    SceneDoc doc = content_->read(name, content_->resourcePath(name));
+    BuildResult r = content_->build(doc, -1);
+    if (!r.ok()) {
+        for (auto& e : r.errors) diag("content: " + e);
+        return nullptr;
+    }
+    if (!active_ || r.scene->roots().empty()) return nullptr;
+    ObjectPtr root = r.scene->roots().front();
+    if (parent) parent->addChild(root);
+    else active_->addRoot(root);
+    activateTree(*root);
+    return root.get();
+}
+
+void Engine::destroy(GameObject& o) { destroyQueue_.push_back(o.shared_from_this()); }
+
+void Engine::processDestroys() {
+    if (destroyQueue_.empty()) return;
+    auto queue = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (auto& w : queue) {
+        ObjectPtr o = w.lock();
+        if (!o || o->isDestroyed()) continue;
+        if (o->activeInHierarchy()) deactivateTree(*o);
+        std::function<void(GameObject&)> gone = [&](GameObject& g) {
+            for (auto& c : g.components()) {
+                if (c->awoken_) guarded(*c, "destroy step", [&] { c->OnDestroy(); });
+                scheduler_.stopAll(c.get());
+                scheduler_.cancelInvokes(c.get());
+            }
+            for (auto& k : g.children()) gone(*k);
+        };
+        gone(*o);
+        o->markDestroyedRecursive();
+        o->detach();
+    }
+    visualDirty = true;
+}
+
+GameObject* Engine::findActive(const std::string& name) const {
+    std::function<GameObject*(GameObject&)> walk = [&](GameObject& o) -> GameObject* {
+        if (!o.activeSelf() || o.isDestroyed()) return nullptr;
+        if (o.name() == name) return &o;
+        for (auto& k : o.children())
+            if (GameObject* f = walk(*k)) return f;
+        return nullptr;
+    };
+    if (active_)
+        for (auto& r : active_->roots())
+            if (GameObject* f = walk(*r)) return f;
+    for (auto& r : persistent_->roots())
+        if (GameObject* f = walk(*r)) return f;
+    return nullptr;
+}
+
+GameObject* Engine::findPath(const std::string& path) const {
+    if (active_)
+        if (GameObject* o = active_->find(path)) return o;
+    return persistent_->find(path);
+}
+
+}  // namespace qb

@@ -1,0 +1,203 @@
+// The engine: services, scenes and the frame loop that drives every component.
+#pragma once
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/content/Content.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/input/Input.h"
+#include "platform/scene/Scene.h"
+#include "platform/schedule/Scheduler.h"
+#include "platform/services/Haptics.h"
+#include "platform/storage/SettingsStore.h"
+#include "platform/tween/Tween.h"
+
+namespace qb {
+
+class BoxCollider;
+class Camera;
+
+/// Progress of a background scene load.
+struct AsyncLoad {
+    int buildIndex = -1;
+    std::string sceneName;
+    bool isDone = false;
+    float progress = 0.0f;
+};
+
+/// A scene load that was asked for, for dumps and tests.
+struct LoadRecord {
+    std::string how;  // "name" or "index"
+    std::string scene;
+    int buildIndex = -1;
+    std::uint64_t requestedFrame = 0;
+    std::int64_t activeFrame = -1;  // -1 while pending or when it failed
+    std::string error;
+};
+
+struct EngineOptions {
+    std::string contentDir = QUIBBET_CONTENT_DIR;
+    /// Where settings live; empty keeps them in memory (tests).
+    std::string dataDir;
+    bool memorySettings = false;
+    std::uint64_t seed = 1;
+    glm::vec2 screen{720, 1280};
+    /// Background loads are waited for in the next frame, so runs are repeatable.
+    bool deterministicLoads = true;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions opts = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine game code talks to (the most recently created one still alive).
+    static Engine* current();
+
+    // --- services ---
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    SettingsStore& settings() { return *settings_; }
+    Scheduler& scheduler() { return scheduler_; }
+    TweenManager& tweens() { return tweens_; }
+    InputSystem& inputSystem() { return input_; }
+    const InputSnapshot& input() const { return input_.snapshot(); }
+    Content& content() { return *content_; }
+    HapticsPackage& haptics() { return *haptics_; }
+    RecordingHaptics* recordingHaptics() { return dynamic_cast<RecordingHaptics*>(haptics_.get()); }
+    AudioOutput& audio() { return *audio_; }
+    void setHaptics(std::unique_ptr<HapticsPackage> h) { haptics_ = std::move(h); }
+    void setAudio(std::unique_ptr<AudioOutput> a);
+    void setSettings(std::unique_ptr<SettingsStore> s) { settings_ = std::move(s); }
+    /// Set when the settings file was damaged and moved aside at start-up.
+    const std::string& settingsNotice() const { return settingsNotice_; }
+
+    // --- time ---
+    double time() const { return time_; }
+    float deltaTime() const { return dt_; }
+    std::uint64_t frameCount() const { return frame_; }
+    float timeScale = 1.0f;
+
+    glm::vec2 screenSize() const { return screen_; }
+    void setScreenSize(glm::vec2 s) { screen_ = s; }
+
+    // --- frame ---
+    /// Runs one frame of dt seconds (see Engine.cpp for the order of its steps).
+    void step(float dt);
+    /// Set by anything that changes what is drawn; the window redraws only then.
+    bool visualDirty = true;
+
+    // --- scenes ---
+    /// Builds and starts a scene at once (start-up, tests). Returns the problems, empty on success.
+    std::vector<std::string> openScene(const std::string& name);
+    /// Replaces the current scene by name at the end of this frame.
+    void loadScene(const std::string& name);
+    void loadScene(int buildIndex);
+    /// Loads a scene of the build list in the background; the current scene keeps running.
+    std::shared_ptr<AsyncLoad> loadSceneAsync(int buildIndex);
+    Scene* activeScene() const { return active_.get(); }
+    std::string activeSceneName() const { return active_ ? active_->name() : std::string(); }
+    Scene& persistentScene() { return *persistent_; }
+    /// Keeps a root object (and its subtree) alive across scene loads.
+    void dontDestroyOnLoad(GameObject& o);
+    /// Builds a named resource (a template of objects) into the current scene.
+    GameObject* instantiateResource(const std::string& name, GameObject* parent = nullptr);
+    /// Destroys an object at the end of the frame.
+    void destroy(GameObject& o);
+    /// First active object with this name in the running scenes.
+    GameObject* findActive(const std::string& name) const;
+    /// Object by path; a path may start with the persistent scene's roots too.
+    GameObject* findPath(const std::string& path) const;
+    const std::vector<LoadRecord>& loadRecords() const { return loads_; }
+
+    // --- what runs this frame ---
+    /// Every component of the running scenes, in scene order (objects active or not).
+    const std::vector<std::shared_ptr<Component>>& liveComponents();
+    const std::vector<BoxCollider*>& liveColliders();
+    const std::vector<Camera*>& liveCameras();
+    /// Every object of the running scenes, depth first.
+    std::vector<GameObject*> liveObjects();
+
+    // --- lifecycle (used by GameObject and Component) ---
+    void activateTree(GameObject& o);
+    void deactivateTree(GameObject& o);
+    void awakeComponent(Component& c);
+    void enableComponent(Component& c);
+    void disableComponent(Component& c);
+
+    /// Runs `fn`, turning an empty reference or another failure into a log line.
+    template <class F>
+    void guarded(Component& c, const char* what, F&& fn);
+
+private:
+    void refreshLive();
+    void swapScene(std::unique_ptr<Scene> next);
+    void teardown(Scene& s);
+    void startPending();
+    void processAsync(bool wait);
+    void processLoadByName();
+    void processDestroys();
+    void dispatchUi();
+
+    EngineOptions opts_;
+    Engine* previous_ = nullptr;
+    Log log_;
+    Random random_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::string settingsNotice_;
+    Scheduler scheduler_;
+    TweenManager tweens_;
+    InputSystem input_;
+    std::unique_ptr<Content> content_;
+    std::unique_ptr<HapticsPackage> haptics_;
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+
+    double time_ = 0.0;
+    float dt_ = 0.0f;
+    std::uint64_t frame_ = 0;
+    glm::vec2 screen_{720, 1280};
+
+    std::string pendingByName_;
+    bool hasPendingByName_ = false;
+    struct Async {
+        std::shared_ptr<AsyncLoad> op;
+        std::future<SceneDoc> doc;
+        std::size_t record;
+    };
+    std::vector<Async> async_;
+    std::vector<LoadRecord> loads_;
+    std::vector<std::weak_ptr<GameObject>> destroyQueue_;
+
+    std::uint64_t liveVersion_ = 0;
+    std::vector<std::shared_ptr<Component>> liveComponents_;
+    std::vector<BoxCollider*> liveColliders_;
+    std::vector<Camera*> liveCameras_;
+
+    std::weak_ptr<Component> pressedButton_;
+};
+
+Engine& engine();
+
+void reportFailure(Component& c, const char* what);
+
+template <class F>
+void Engine::guarded(Component& c, const char* what, F&& fn) {
+    try {
+        fn();
+    } catch (...) {
+        reportFailure(c, what);
+    }
+}
+
+}  // namespace qb

@@ -1,0 +1,512 @@
+// The scene-file loader: build list, object trees, templates and repeats, components and
+// their fields, shared assets. A file with any problem builds nothing at all.
+#include "platform/content/Content.h"
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "platform/audio/Synth.h"
+#include "platform/content/ProceduralMesh.h"
+#include "platform/content/Registry.h"
+#include "platform/core/MathUtil.h"
+#include "platform/scene/GameObject.h"
+
+namespace qb {
+
+using nlohmann::json;
+
+namespace {
+
+bool readJsonFile(const std::string& path, json& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        out = json::parse(ss.str());
+    } catch (const json::parse_error& e) {
+        // e.byte points at the problem; turn it into a line and column.
+        const std::string text = ss.str();
+        std::size_t line = 1, col = 1;
+        for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') { ++line; col = 1; } else { ++col; }
+        }
+        error = path + ": line " + std::to_string(line) + ", column " + std::to_string(col) + ": not valid JSON (" +
+                e.what() + ")";
+        return false;
+    }
+    return true;
+}
+
+// Replaces "$name" in every string; a string that is exactly "$name" takes the value's type.
+json substitute(const json& j, const json& vars) {
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        if (s.size() > 1 && s[0] == '$' && vars.contains(s.substr(1))) return vars[s.substr(1)];
+        for (auto it = vars.begin(); it != vars.end(); ++it) {
+            const std::string key = "$" + it.key();
+            std::string val = it->is_string() ? it->get<std::string>() : it->dump();
+            for (std::size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + val.size()))
+                s.replace(p, key.size(), val);
+        }
+        return s;
+    }
+    if (j.is_array()) {
+        json out = json::array();
+        for (auto& e : j) out.push_back(substitute(e, vars));
+        return out;
+    }
+    if (j.is_object()) {
+        json out = json::object();
+        for (auto it = j.begin(); it != j.end(); ++it) out[it.key()] = substitute(*it, vars);
+        return out;
+    }
+    return j;
+}
+
+const std::set<std::string>& objectKeys() {
+    static const std::set<std::string> k = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                            "components", "children", "use", "with", "repeat", "comment"};
+    return k;
+}
+
+class Builder {
+public:
+    Builder(Content& content, const SceneDoc& doc, std::vector<std::string>& errors)
+        : content_(content), doc_(doc), errors_(errors) {
+        ctx_.file = doc.file;
+        ctx_.errors = &errors;
+        ctx_.assets = &content;
+    }
+
+    std::unique_ptr<Scene> build(int buildIndex) {
+        auto scene = std::make_unique<Scene>(doc_.name, buildIndex);
+        const json& root = doc_.root;
+        if (!root.is_object()) {
+            ctx_.error("", "a scene file holds one JSON object");
+            return nullptr;
+        }
+        for (auto it = root.begin(); it != root.end(); ++it) {
+            static const std::set<std::string> top = {"objects", "templates", "materials", "meshes", "sounds", "comment"};
+            if (!top.count(it.key())) ctx_.error("/" + it.key(), "unknown key (expected one of objects, templates, materials, meshes, sounds)");
+        }
+        if (root.contains("templates")) {
+            if (!root["templates"].is_object()) ctx_.error("/templates", "expected an object of named templates");
+            else templates_ = root["templates"];
+        }
+        if (!root.contains("objects") || !root["objects"].is_array()) {
+            ctx_.error("/objects", "missing: a list of the scene's root objects");
+            return nullptr;
+        }
+        const json& objs = root["objects"];
+        for (std::size_t i = 0; i < objs.size(); ++i)
+            for (auto& o : expand(objs[i], "/objects/" + std::to_string(i), 0)) scene->addRoot(o);
+        Scene* s = scene.get();
+        ctx_.findObject = [s](const std::string& path) { return s->find(path); };
+        // References are resolved once the whole tree exists.
+        for (std::size_t i = 0; i < ctx_.deferred.size(); ++i) ctx_.deferred[i]();
+        if (!errors_.empty()) return nullptr;
+        return scene;
+    }
+
+private:
+    std::vector<ObjectPtr> expand(const json& jIn, const std::string& path, int depth) {
+        if (depth > 32) {
+            ctx_.error(path, "templates nest too deeply (a template that uses itself?)");
+            return {};
+        }
+        if (!jIn.is_object()) {
+            ctx_.error(path, "expected an object description, found " + describeJsonType(jIn));
+            return {};
+        }
+        json j = jIn;
+        if (j.contains("use")) {
+            if (!j["use"].is_string() || !templates_.contains(j["use"].get<std::string>())) {
+                ctx_.error(path + "/use", "no template named " + j["use"].dump());
+                return {};
+            }
+            json vars = j.value("with", json::object());
+            if (!vars.is_object()) {
+                ctx_.error(path + "/with", "expected an object of template values");
+                return {};
+            }
+            json base = substitute(templates_[j["use"].get<std::string>()], vars);
+            if (!base.is_object()) {
+                ctx_.error(path + "/use", "template is not an object description");
+                return {};
+            }
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (it.key() == "use" || it.key() == "with") continue;
+                if ((it.key() == "components" || it.key() == "children") && base.contains(it.key()) &&
+                    it->is_array() && base[it.key()].is_array()) {
+                    for (auto& e : *it) base[it.key()].push_back(e);
+                } else {
+                    base[it.key()] = *it;
+                }
+            }
+            base.erase("use");
+            return expand(base, path, depth + 1);
+        }
+        if (j.contains("repeat")) return expandRepeat(j, path, depth);
+        ObjectPtr o = makeObject(j, path, depth);
+        if (!o) return {};
+        return {o};
+    }
+
+    // "repeat": {"count": n} or {"positions": [[x,y,z], ...]} or {"columns": c, "rows": r,
+    // "spacing": [dx, dy]} (a grid centred on the object's position, row 0 at the top).
+    // "$i" in the object's strings becomes the copy's index.
+    std::vector<ObjectPtr> expandRepeat(const json& j, const std::string& path, int depth) {
+        const json& r = j["repeat"];
+        const std::string rp = path + "/repeat";
+        if (!r.is_object()) {
+            ctx_.error(rp, "expected {\"count\"}, {\"positions\"} or {\"columns\", \"rows\", \"spacing\"}");
+            return {};
+        }
+        glm::vec3 base{0.0f};
+        if (j.contains("position")) FieldCodec<glm::vec3>::bind(base, j["position"], ctx_, path + "/position");
+        std::vector<glm::vec3> at;
+        if (r.contains("positions")) {
+            std::vector<glm::vec3> ps;
+            FieldCodec<std::vector<glm::vec3>>::bind(ps, r["positions"], ctx_, rp + "/positions");
+            for (auto& p : ps) at.push_back(base + p);
+        } else if (r.contains("columns")) {
+            int cols = 0, rows = 0;
+            glm::vec2 sp{1.0f};
+            FieldCodec<int>::bind(cols, r["columns"], ctx_, rp + "/columns");
+            if (!r.contains("rows")) ctx_.error(rp + "/rows", "missing");
+            else FieldCodec<int>::bind(rows, r["rows"], ctx_, rp + "/rows");
+            if (r.contains("spacing")) FieldCodec<glm::vec2>::bind(sp, r["spacing"], ctx_, rp + "/spacing");
+            if (cols < 1 || rows < 1 || cols * rows > 4096) {
+                ctx_.error(rp, "columns and rows must be at least 1 (and at most 4096 copies)");
+                return {};
+            }
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < cols; ++x)
+                    at.push_back(base + glm::vec3((x - (cols - 1) * 0.5f) * sp.x, ((rows - 1) * 0.5f - y) * sp.y, 0));
+        } else if (r.contains("count")) {
+            int n = 0;
+            FieldCodec<int>::bind(n, r["count"], ctx_, rp + "/count");
+            if (n < 0 || n > 4096) {
+                ctx_.error(rp + "/count", "must be 0 to 4096");
+                return {};
+            }
+            at.assign(static_cast<std::size_t>(n), base);
+        } else {
+            ctx_.error(rp, "expected count, positions or columns/rows");
+            return {};
+        }
+        std::vector<ObjectPtr> out;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            json copy = j;
+            copy.erase("repeat");
+            copy = substitute(copy, json{{"i", static_cast<int>(i)}});
+            copy["position"] = {at[i].x, at[i].y, at[i].z};
+            for (auto& o : expand(copy, path, depth + 1)) out.push_back(o);
+        }
+        return out;
+    }
+
+    ObjectPtr makeObject(const json& j, const std::string& path, int depth) {
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!objectKeys().count(it.key())) ctx_.error(path + "/" + it.key(), "unknown object key");
+        if (!j.contains("name") || !j["name"].is_string()) {
+            ctx_.error(path + "/name", "every object needs a name (a string)");
+            return nullptr;
+        }
+        ObjectPtr o = GameObject::create(j["name"].get<std::string>());
+        if (j.contains("tag")) {
+            std::string tag;
+            FieldCodec<std::string>::bind(tag, j["tag"], ctx_, path + "/tag");
+            o->setTag(tag);
+        }
+        if (j.contains("layer")) {
+            const json& l = j["layer"];
+            int layer = l.is_string() ? layerFromName(l.get<std::string>()) : (l.is_number_integer() ? l.get<int>() : -1);
+            if (layer < 0 || layer > 31) ctx_.error(path + "/layer", "expected a layer 0-31 or a layer name");
+            else o->setLayer(layer);
+        }
+        if (j.contains("active")) {
+            bool a = true;
+            FieldCodec<bool>::bind(a, j["active"], ctx_, path + "/active");
+            o->setActive(a);
+        }
+        glm::vec3 v{0.0f};
+        if (j.contains("position")) {
+            FieldCodec<glm::vec3>::bind(v, j["position"], ctx_, path + "/position");
+            o->transform().setLocalPosition(v);
+        }
+        if (j.contains("rotation")) {
+            v = glm::vec3(0.0f);
+            FieldCodec<glm::vec3>::bind(v, j["rotation"], ctx_, path + "/rotation");
+            o->transform().setLocalEulerAngles(v);
+        }
+        if (j.contains("scale")) {
+            if (j["scale"].is_number()) o->transform().setLocalScale(glm::vec3(j["scale"].get<float>()));
+            else {
+                v = glm::vec3(1.0f);
+                FieldCodec<glm::vec3>::bind(v, j["scale"], ctx_, path + "/scale");
+                o->transform().setLocalScale(v);
+            }
+        }
+        if (j.contains("components")) {
+            const json& cs = j["components"];
+            if (!cs.is_array()) ctx_.error(path + "/components", "expected a list of components");
+            else
+                for (std::size_t i = 0; i < cs.size(); ++i) makeComponent(*o, cs[i], path + "/components/" + std::to_string(i));
+        }
+        if (j.contains("children")) {
+            const json& ch = j["children"];
+            if (!ch.is_array()) ctx_.error(path + "/children", "expected a list of objects");
+            else
+                for (std::size_t i = 0; i < ch.size(); ++i)
+                    for (auto& c : expand(ch[i], path + "/children/" + std::to_string(i), depth + 1)) o->addChild(c);
+        }
+        return o;
+    }
+
+    void makeComponent(GameObject& o, const json& j, const std::string& path) {
+        if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+            ctx_.error(path, "a component is an object with a \"type\"");
+            return;
+        }
+        const std::string type = j["type"].get<std::string>();
+        std::shared_ptr<Component> c = Registry::instance().create(type);
+        if (!c) {
+            ctx_.error(path + "/type", "unknown component type \"" + type + "\"");
+            return;
+        }
+        const TypeInfo* info = c->typeInfo();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "type" || key == "comment") continue;
+            if (key == "enabled") {
+                bool on = true;
+                FieldCodec<bool>::bind(on, *it, ctx_, path + "/enabled");
+                c->setEnabled(on);
+                continue;
+            }
+            const FieldInfo* f = info->field(key);
+            if (!f) {
+                std::string names;
+                for (auto& fi : info->fields) names += (names.empty() ? "" : ", ") + fi.name;
+                ctx_.error(path + "/" + key, "unknown field of " + type + (names.empty() ? "" : " (fields: " + names + ")"));
+                continue;
+            }
+            f->bind(*c, *it, ctx_, path + "/" + key);
+        }
+        o.addComponent(c);
+    }
+
+    Content& content_;
+    const SceneDoc& doc_;
+    std::vector<std::string>& errors_;
+    BindContext ctx_;
+    json templates_ = json::object();
+};
+
+}  // namespace
+
+Content::Content(std::string dir) : dir_(std::move(dir)) {
+    json build;
+    std::string err;
+    const std::string buildFile = dir_ + "/build.json";
+    if (!readJsonFile(buildFile, build, err)) {
+        buildErrors_.push_back(err);
+    } else if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array()) {
+        buildErrors_.push_back(buildFile + ": /scenes: expected a list of scene names");
+    } else {
+        for (std::size_t i = 0; i < build["scenes"].size(); ++i) {
+            const json& s = build["scenes"][i];
+            if (!s.is_string()) buildErrors_.push_back(buildFile + ": /scenes/" + std::to_string(i) + ": expected a scene name");
+            else buildList_.push_back(s.get<std::string>());
+        }
+    }
+    loadAssetFile("materials.json", materialDefs_);
+    loadAssetFile("meshes.json", meshDefs_);
+    loadAssetFile("sounds.json", clipDefs_);
+}
+
+void Content::loadAssetFile(const std::string& file, json& into) {
+    const std::string path = dir_ + "/" + file;
+    std::ifstream probe(path);
+    if (!probe) return;  // optional
+    std::string err;
+    json j;
+    if (!readJsonFile(path, j, err)) assetErrors_.push_back(err);
+    else if (!j.is_object()) assetErrors_.push_back(path + ": /: expected an object of named definitions");
+    else into = j;
+}
+
+int Content::buildIndexOf(const std::string& scene) const {
+    for (std::size_t i = 0; i < buildList_.size(); ++i)
+        if (buildList_[i] == scene) return static_cast<int>(i);
+    return -1;
+}
+
+std::string Content::scenePath(const std::string& name) const { return dir_ + "/scenes/" + name + ".json"; }
+std::string Content::resourcePath(const std::string& name) const { return dir_ + "/resources/" + name + ".json"; }
+
+SceneDoc Content::read(const std::string& name, const std::string& path) const {
+    SceneDoc d;
+    d.name = name;
+    d.file = path;
+    std::string err;
+    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos || name.empty())
+        d.errors.push_back(path + ": \"" + name + "\" is not a scene name");
+    else if (!readJsonFile(path, d.root, err))
+        d.errors.push_back(err);
+    return d;
+}
+
+BuildResult Content::build(const SceneDoc& doc, int buildIndex) {
+    BuildResult r;
+    r.errors = doc.errors;
+    if (!r.errors.empty()) return r;
+    localAssets_ = &doc.root;
+    Builder b(*this, doc, r.errors);
+    auto scene = b.build(buildIndex);
+    localAssets_ = nullptr;
+    if (r.errors.empty()) r.scene = std::move(scene);
+    return r;
+}
+
+std::vector<std::string> Content::checkContracts(const Scene& scene) const {
+    std::vector<std::string> out;
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        for (auto& c : o.components()) {
+            const TypeInfo* t = c->typeInfo();
+            if (!t || t->contracts.empty()) continue;
+            Contract k(c->typeName());
+            for (auto& fn : t->contracts) fn(*c, k);
+            for (auto& p : k.problems()) out.push_back(scene.name() + ": " + pathOf(o) + ": " + p);
+        }
+        for (auto& k : o.children()) walk(*k);
+    };
+    for (auto& r : scene.roots()) walk(*r);
+    return out;
+}
+
+namespace {
+const json* lookup(const json* local, const char* section, const json& global, const std::string& name) {
+    if (local && local->is_object() && local->contains(section) && (*local)[section].is_object() &&
+        (*local)[section].contains(name))
+        return &(*local)[section][name];
+    if (global.contains(name)) return &global[name];
+    return nullptr;
+}
+}  // namespace
+
+MaterialPtr Content::material(const json& j, std::string& error) {
+    json def;
+    std::string name;
+    if (j.is_string()) {
+        name = j.get<std::string>();
+        if (auto it = materials_.find(name); it != materials_.end()) return it->second;
+        const json* d = lookup(localAssets_, "materials", materialDefs_, name);
+        if (!d) {
+            error = "no material named \"" + name + "\"";
+            return nullptr;
+        }
+        def = *d;
+    } else if (j.is_object()) {
+        def = j;
+        name = j.value("name", std::string("material"));
+    } else {
+        error = "expected a material name or description";
+        return nullptr;
+    }
+    if (!def.is_object()) {
+        error = "material \"" + name + "\" is not an object";
+        return nullptr;
+    }
+    auto m = std::make_shared<Material>();
+    m->name = name;
+    std::vector<std::string> errs;
+    BindContext ctx;
+    ctx.errors = &errs;
+    for (auto it = def.begin(); it != def.end(); ++it) {
+        const std::string& k = it.key();
+        if (k == "color") FieldCodec<glm::vec4>::bind(m->color, *it, ctx, k);
+        else if (k == "gloss") FieldCodec<float>::bind(m->gloss, *it, ctx, k);
+        else if (k == "pattern") FieldCodec<std::string>::bind(m->pattern, *it, ctx, k);
+        else if (k == "patternColor") FieldCodec<glm::vec4>::bind(m->patternColor, *it, ctx, k);
+        else if (k == "patternScale") FieldCodec<float>::bind(m->patternScale, *it, ctx, k);
+        else if (k != "name" && k != "comment") errs.push_back(k + ": unknown material key (color, gloss, pattern, patternColor, patternScale)");
+    }
+    if (!errs.empty()) {
+        error = "material \"" + name + "\": " + errs.front();
+        return nullptr;
+    }
+    if (j.is_string()) materials_[name] = m;
+    return m;
+}
+
+MeshPtr Content::mesh(const json& j, std::string& error) {
+    std::string key;
+    json def;
+    if (j.is_string()) {
+        key = j.get<std::string>();
+        const json* d = lookup(localAssets_, "meshes", meshDefs_, key);
+        if (!d) {
+            error = "no mesh named \"" + key + "\"";
+            return nullptr;
+        }
+        def = *d;
+        key = def.dump();
+    } else if (j.is_object()) {
+        def = j;
+        key = j.dump();
+    } else {
+        error = "expected a mesh name or a {\"gen\": ...} description";
+        return nullptr;
+    }
+    if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
+    std::string err;
+    MeshPtr m = makeMesh(def, err);
+    if (!m) {
+        error = (j.is_string() ? "mesh \"" + j.get<std::string>() + "\": " : std::string()) + err;
+        return nullptr;
+    }
+    if (j.is_string()) m->name = j.get<std::string>();
+    meshes_[key] = m;
+    return m;
+}
+
+AudioClipPtr Content::clip(const json& j, std::string& error) {
+    std::string key;
+    json def;
+    if (j.is_string()) {
+        key = j.get<std::string>();
+        const json* d = lookup(localAssets_, "sounds", clipDefs_, key);
+        if (!d) {
+            error = "no sound named \"" + key + "\"";
+            return nullptr;
+        }
+        def = *d;
+        key = def.dump();
+    } else if (j.is_object()) {
+        def = j;
+        key = j.dump();
+    } else {
+        error = "expected a sound name or a {\"synth\": ...} description";
+        return nullptr;
+    }
+    if (auto it = clips_.find(key); it != clips_.end()) return it->second;
+    std::string err;
+    AudioClipPtr c = makeClip(def, err);
+    if (!c) {
+        error = (j.is_string() ? "sound \"" + j.get<std::string>() + "\": " : std::string()) + err;
+        return nullptr;
+    }
+    if (j.is_string()) c->name = j.get<std::string>();
+    clips_[key] = c;
+    return c;
+}
+
+}  // namespace qb

@@ -1,0 +1,76 @@
+// Scene content on disk: the build list, scene files, resources and shared assets.
+#pragma once
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/content/FieldCodec.h"
+#include "platform/scene/Scene.h"
+
+namespace qb {
+
+/// A scene or resource file, read and parsed but not yet built (safe off the main thread).
+struct SceneDoc {
+    std::string name;
+    std::string file;
+    nlohmann::json root;
+    std::vector<std::string> errors;  // file unreadable or not JSON
+};
+
+struct BuildResult {
+    std::unique_ptr<Scene> scene;
+    std::vector<std::string> errors;
+    bool ok() const { return errors.empty() && scene; }
+};
+
+class Content : public AssetSource {
+public:
+    explicit Content(std::string dir);
+
+    const std::string& dir() const { return dir_; }
+    /// Scene names by build index ("QuibbetMainMenu" first). Errors reading it are in buildErrors().
+    const std::vector<std::string>& buildList() const { return buildList_; }
+    const std::vector<std::string>& buildErrors() const { return buildErrors_; }
+    int buildIndexOf(const std::string& scene) const;  // -1 when not listed
+
+    std::string scenePath(const std::string& name) const;
+    std::string resourcePath(const std::string& name) const;
+
+    /// Reads and parses a file; any thread.
+    SceneDoc read(const std::string& name, const std::string& path) const;
+    /// Builds the objects of a parsed file into a new, not yet live scene. Main thread.
+    /// On any problem the result holds no scene and every problem, each with file and JSON path.
+    BuildResult build(const SceneDoc& doc, int buildIndex);
+    /// Runs the content contracts of every controller of a built scene.
+    std::vector<std::string> checkContracts(const Scene& scene) const;
+
+    // AssetSource
+    MaterialPtr material(const nlohmann::json& j, std::string& error) override;
+    MeshPtr mesh(const nlohmann::json& j, std::string& error) override;
+    AudioClipPtr clip(const nlohmann::json& j, std::string& error) override;
+
+    /// Problems in the shared asset files (materials, meshes, sounds), if any.
+    const std::vector<std::string>& assetErrors() const { return assetErrors_; }
+
+private:
+    void loadAssetFile(const std::string& file, nlohmann::json& into);
+
+    std::string dir_;
+    std::vector<std::string> buildList_;
+    std::vector<std::string> buildErrors_;
+    std::vector<std::string> assetErrors_;
+    nlohmann::json materialDefs_ = nlohmann::json::object();
+    nlohmann::json meshDefs_ = nlohmann::json::object();
+    nlohmann::json clipDefs_ = nlohmann::json::object();
+    std::map<std::string, MaterialPtr> materials_;
+    std::map<std::string, MeshPtr> meshes_;
+    std::map<std::string, AudioClipPtr> clips_;
+    /// Scene-local asset definitions while a build runs.
+    const nlohmann::json* localAssets_ = nullptr;
+};
+
+}  // namespace qb

@@ -1,0 +1,1053 @@
+// Procedural meshes: outlines, slabs, dimples, primitives and their JSON entry.
+//
+// Sections: bounds and normals | outline tools | outlines | slabs | dimples | primitives |
+// parameter reading | JSON entry.
+#include "platform/content/ProceduralMesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace qb {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+// Keeps a bad parameter from asking for millions of vertices.
+constexpr int kMaxSegments = 512;
+
+}  // namespace
+
+// =============================================================================================
+// Bounds and normals
+// =============================================================================================
+
+void Mesh::computeBounds() {
+    if (positions.empty()) {
+        boundsMin = boundsMax = glm::vec3(0.0f);
+        return;
+    }
+    boundsMin = boundsMax = positions.front();
+    for (const glm::vec3& p : positions) {
+        boundsMin = glm::min(boundsMin, p);
+        boundsMax = glm::max(boundsMax, p);
+    }
+}
+
+namespace {
+
+// Area-weighted smooth normals: larger faces pull harder, which keeps thin fan triangles near a
+// dome's apex from tilting it.
+std::vector<glm::vec3> smoothNormals(const std::vector<glm::vec3>& pos,
+                                     const std::vector<std::uint32_t>& idx) {
+    std::vector<glm::vec3> n(pos.size(), glm::vec3(0.0f));
+    for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+        const glm::vec3 a = pos[idx[t]], b = pos[idx[t + 1]], c = pos[idx[t + 2]];
+        const glm::vec3 f = glm::cross(b - a, c - a);
+        n[idx[t]] += f;
+        n[idx[t + 1]] += f;
+        n[idx[t + 2]] += f;
+    }
+    for (glm::vec3& v : n) {
+        const float len = glm::length(v);
+        v = len > 1e-12f ? v / len : glm::vec3(0.0f, 0.0f, 1.0f);
+    }
+    return n;
+}
+
+// UVs from the XY footprint, so a material's pattern lies flat on the board.
+void planarUvs(Mesh& m) {
+    if (m.positions.empty()) return;
+    glm::vec2 lo(m.positions[0]), hi(m.positions[0]);
+    for (const glm::vec3& p : m.positions) {
+        lo = glm::min(lo, glm::vec2(p));
+        hi = glm::max(hi, glm::vec2(p));
+    }
+    const glm::vec2 ext = glm::max(hi - lo, glm::vec2(1e-6f));
+    m.uvs.resize(m.positions.size());
+    for (std::size_t i = 0; i < m.positions.size(); ++i) m.uvs[i] = (glm::vec2(m.positions[i]) - lo) / ext;
+}
+
+void addQuad(std::vector<std::uint32_t>& idx, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+             std::uint32_t d) {
+    // a b c d counter-clockwise seen from outside.
+    idx.insert(idx.end(), {a, b, c, a, c, d});
+}
+
+float cross2(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
+
+}  // namespace
+
+// =============================================================================================
+// Outline tools
+// =============================================================================================
+
+float outlineSignedArea2(const Outline& o) {
+    float a = 0.0f;
+    for (std::size_t i = 0, n = o.size(); i < n; ++i) a += cross2(o[i], o[(i + 1) % n]);
+    return a;
+}
+
+namespace {
+
+glm::vec2 outlineCentroid(const Outline& o) {
+    double cx = 0, cy = 0, a = 0;
+    for (std::size_t i = 0, n = o.size(); i < n; ++i) {
+        const glm::vec2 p = o[i], q = o[(i + 1) % n];
+        const double c = cross2(p, q);
+        a += c;
+        cx += (p.x + q.x) * c;
+        cy += (p.y + q.y) * c;
+    }
+    if (std::fabs(a) < 1e-12) return glm::vec2(0.0f);
+    return glm::vec2(static_cast<float>(cx / (3 * a)), static_cast<float>(cy / (3 * a)));
+}
+
+void outlineBox(const Outline& o, glm::vec2& lo, glm::vec2& hi) {
+    lo = hi = o.empty() ? glm::vec2(0.0f) : o[0];
+    for (glm::vec2 p : o) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+}
+
+// Scales so the longer side of the bounding box is `size` and centres the box on the origin.
+Outline fitToSize(Outline o, float size) {
+    glm::vec2 lo, hi;
+    outlineBox(o, lo, hi);
+    const glm::vec2 c = (lo + hi) * 0.5f;
+    const float ext = std::max(hi.x - lo.x, hi.y - lo.y);
+    const float s = ext > 0.0f ? size / ext : 1.0f;
+    for (glm::vec2& p : o) p = (p - c) * s;
+    return o;
+}
+
+// Drops repeated points and makes the winding counter-clockwise.
+Outline cleanOutline(const Outline& in) {
+    Outline o;
+    glm::vec2 lo, hi;
+    outlineBox(in, lo, hi);
+    const float eps = 1e-6f * std::max(1e-6f, std::max(hi.x - lo.x, hi.y - lo.y));
+    for (glm::vec2 p : in) {
+        if (o.empty() || glm::length(p - o.back()) > eps) o.push_back(p);
+    }
+    while (o.size() > 1 && glm::length(o.front() - o.back()) <= eps) o.pop_back();
+    if (outlineSignedArea2(o) < 0.0f) std::reverse(o.begin(), o.end());
+    return o;
+}
+
+bool segmentsCross(glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec2 d) {
+    const float d1 = cross2(b - a, c - a), d2 = cross2(b - a, d - a);
+    const float d3 = cross2(d - c, a - c), d4 = cross2(d - c, b - c);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+    auto onSeg = [](glm::vec2 p, glm::vec2 q, glm::vec2 r) {  // r on segment pq, given collinear
+        return r.x >= std::min(p.x, q.x) && r.x <= std::max(p.x, q.x) && r.y >= std::min(p.y, q.y) &&
+               r.y <= std::max(p.y, q.y);
+    };
+    return (d1 == 0 && onSeg(a, b, c)) || (d2 == 0 && onSeg(a, b, d)) ||
+           (d3 == 0 && onSeg(c, d, a)) || (d4 == 0 && onSeg(c, d, b));
+}
+
+// Index of the first edge that crosses a later non-adjacent edge, or -1 for a simple polygon.
+int firstCrossingEdge(const Outline& o, int* other = nullptr) {
+    const int n = static_cast<int>(o.size());
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;  // adjacent through the closing edge
+            if (segmentsCross(o[i], o[(i + 1) % n], o[j], o[(j + 1) % n])) {
+                if (other) *other = j;
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+// Per-vertex outward directions of a CCW outline: `dir` is the unit smooth normal, `miter` the
+// offset that moves both adjacent edges by one unit (clamped at sharp corners).
+void outlineNormals(const Outline& o, std::vector<glm::vec2>& dir, std::vector<glm::vec2>& miter) {
+    const std::size_t n = o.size();
+    dir.resize(n);
+    miter.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const glm::vec2 e0 = o[i] - o[(i + n - 1) % n], e1 = o[(i + 1) % n] - o[i];
+        const glm::vec2 n0 = glm::normalize(glm::vec2(e0.y, -e0.x));
+        const glm::vec2 n1 = glm::normalize(glm::vec2(e1.y, -e1.x));
+        glm::vec2 m = n0 + n1;
+        const float len = glm::length(m);
+        m = len > 1e-6f ? m / len : n1;  // a hairpin: fall back to the next edge
+        dir[i] = m;
+        miter[i] = m / std::max(glm::dot(m, n1), 0.5f);
+    }
+}
+
+Outline insetOutline(const Outline& o, const std::vector<glm::vec2>& miter, float d) {
+    Outline r(o.size());
+    for (std::size_t i = 0; i < o.size(); ++i) r[i] = o[i] - miter[i] * d;
+    return r;
+}
+
+// An inset is usable when no edge turned round and it is still a simple polygon.
+bool insetValid(const Outline& o, const std::vector<glm::vec2>& miter, float d) {
+    const Outline r = insetOutline(o, miter, d);
+    const std::size_t n = o.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const glm::vec2 e0 = o[(i + 1) % n] - o[i], e1 = r[(i + 1) % n] - r[i];
+        if (glm::dot(e0, e1) <= 0.0f) return false;
+    }
+    return outlineSignedArea2(r) > 0.0f && firstCrossingEdge(r) < 0;
+}
+
+float maxBevelOfClean(const Outline& o, const std::vector<glm::vec2>& miter) {
+    glm::vec2 lo, hi;
+    outlineBox(o, lo, hi);
+    float good = 0.0f, bad = 0.5f * std::min(hi.x - lo.x, hi.y - lo.y);
+    if (bad <= 0.0f) return 0.0f;
+    if (insetValid(o, miter, bad)) return bad;
+    for (int it = 0; it < 24; ++it) {
+        const float mid = 0.5f * (good + bad);
+        (insetValid(o, miter, mid) ? good : bad) = mid;
+    }
+    return good;
+}
+
+// Ear clipping of a simple CCW polygon. Collinear runs give zero-area ears, which keeps every
+// outline point on the cap's border so the slab stays watertight.
+std::vector<std::uint32_t> triangulate(const Outline& o) {
+    std::vector<std::uint32_t> tris;
+    std::vector<std::uint32_t> v(o.size());
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint32_t>(i);
+    auto isEar = [&](std::size_t k) {
+        const std::size_t m = v.size();
+        const glm::vec2 a = o[v[(k + m - 1) % m]], b = o[v[k]], c = o[v[(k + 1) % m]];
+        if (cross2(b - a, c - b) < 0.0f) return false;  // reflex
+        for (std::size_t j = 0; j < m; ++j) {
+            if (j == k || j == (k + 1) % m || j == (k + m - 1) % m) continue;
+            const glm::vec2 p = o[v[j]];
+            if (p == a || p == b || p == c) continue;
+            if (cross2(b - a, p - a) >= 0.0f && cross2(c - b, p - b) >= 0.0f && cross2(a - c, p - c) >= 0.0f)
+                return false;
+        }
+        return true;
+    };
+    std::size_t k = 0, misses = 0;
+    while (v.size() > 3) {
+        const std::size_t m = v.size();
+        k %= m;
+        if (isEar(k) || misses > m) {
+            // After a full pass without an ear (numerically stuck), clip anyway to finish.
+            tris.insert(tris.end(), {v[(k + m - 1) % m], v[k], v[(k + 1) % m]});
+            v.erase(v.begin() + static_cast<std::ptrdiff_t>(k));
+            misses = 0;
+            if (k > 0) --k;
+        } else {
+            ++k;
+            ++misses;
+        }
+    }
+    if (v.size() == 3) tris.insert(tris.end(), {v[0], v[1], v[2]});
+    return tris;
+}
+
+// A polygon with a circular fillet of radius[i] at each corner, about `points` points in all;
+// curved parts get a larger share so small roundings stay round.
+Outline roundedPolygon(const std::vector<glm::vec2>& corners, const std::vector<float>& radius, int points) {
+    const std::size_t n = corners.size();
+    struct Corner {
+        glm::vec2 t1, t2, centre;
+        float r = 0, a1 = 0, sweep = 0;
+    };
+    std::vector<Corner> cs(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const glm::vec2 p = corners[i], a = corners[(i + n - 1) % n], b = corners[(i + 1) % n];
+        const glm::vec2 u = glm::normalize(a - p), w = glm::normalize(b - p);
+        const float phi = std::acos(std::clamp(glm::dot(u, w), -1.0f, 1.0f));
+        Corner& c = cs[i];
+        float r = radius[i];
+        float t = r / std::tan(phi * 0.5f);
+        const float tmax = 0.49f * std::min(glm::length(a - p), glm::length(b - p));
+        if (t > tmax) {
+            t = tmax;
+            r = t * std::tan(phi * 0.5f);
+        }
+        c.r = r;
+        c.t1 = p + u * t;
+        c.t2 = p + w * t;
+        if (r <= 1e-7f) {
+            c.t1 = c.t2 = c.centre = p;
+            continue;
+        }
+        c.centre = p + glm::normalize(u + w) * (r / std::sin(phi * 0.5f));
+        c.a1 = std::atan2(c.t1.y - c.centre.y, c.t1.x - c.centre.x);
+        float a2 = std::atan2(c.t2.y - c.centre.y, c.t2.x - c.centre.x);
+        float s = a2 - c.a1;
+        while (s > kPi) s -= 2 * kPi;
+        while (s <= -kPi) s += 2 * kPi;
+        c.sweep = s;
+    }
+    constexpr float kArcWeight = 3.0f;
+    float total = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        total += kArcWeight * cs[i].r * std::fabs(cs[i].sweep) + glm::length(cs[(i + 1) % n].t1 - cs[i].t2);
+    }
+    Outline o;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Corner& c = cs[i];
+        if (c.r > 1e-7f) {
+            const float share = kArcWeight * c.r * std::fabs(c.sweep) / total;
+            const int na = std::max(2, static_cast<int>(std::lround(points * share)));
+            for (int k = 0; k < na; ++k) {
+                const float a = c.a1 + c.sweep * static_cast<float>(k) / na;
+                o.push_back(c.centre + c.r * glm::vec2(std::cos(a), std::sin(a)));
+            }
+        }
+        const glm::vec2 from = c.t2, to = cs[(i + 1) % n].t1;
+        const int ne = std::max(1, static_cast<int>(std::lround(points * glm::length(to - from) / total)));
+        for (int k = 0; k < ne; ++k) o.push_back(from + (to - from) * (static_cast<float>(k) / ne));
+    }
+    return cleanOutline(o);
+}
+
+// Corner cutting: each pass replaces a corner by two points at 1/4 and 3/4 of its edges; the
+// limit is a smooth quadratic B-spline inside the control polygon.
+Outline chaikin(Outline o, int passes) {
+    for (int p = 0; p < passes; ++p) {
+        Outline r;
+        r.reserve(o.size() * 2);
+        for (std::size_t i = 0, n = o.size(); i < n; ++i) {
+            const glm::vec2 a = o[i], b = o[(i + 1) % n];
+            r.push_back(a * 0.75f + b * 0.25f);
+            r.push_back(a * 0.25f + b * 0.75f);
+        }
+        o = std::move(r);
+    }
+    return o;
+}
+
+// Evenly spaced points along a closed polyline.
+Outline resample(const Outline& o, int points) {
+    const std::size_t n = o.size();
+    std::vector<float> acc(n + 1, 0.0f);
+    for (std::size_t i = 0; i < n; ++i) acc[i + 1] = acc[i] + glm::length(o[(i + 1) % n] - o[i]);
+    const float len = acc[n];
+    Outline r;
+    std::size_t seg = 0;
+    for (int k = 0; k < points; ++k) {
+        const float s = len * static_cast<float>(k) / points;
+        while (seg + 1 < n && acc[seg + 1] < s) ++seg;
+        const float segLen = acc[seg + 1] - acc[seg];
+        const float t = segLen > 0.0f ? (s - acc[seg]) / segLen : 0.0f;
+        r.push_back(glm::mix(o[seg], o[(seg + 1) % n], t));
+    }
+    return r;
+}
+
+Outline smoothShape(const std::vector<glm::vec2>& control, int points) {
+    return cleanOutline(fitToSize(resample(chaikin(cleanOutline(control), 5), std::max(points, 8)), 1.0f));
+}
+
+}  // namespace
+
+// =============================================================================================
+// Outlines
+// =============================================================================================
+
+Outline outlineCircle(float radius, int segments) {
+    segments = std::clamp(segments, 3, kMaxSegments);
+    Outline o(static_cast<std::size_t>(segments));
+    for (int i = 0; i < segments; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / segments;
+        o[static_cast<std::size_t>(i)] = radius * glm::vec2(std::cos(a), std::sin(a));
+    }
+    return o;
+}
+
+Outline outlineRoundedRect(float width, float height, float radius, int cornerSegments) {
+    cornerSegments = std::clamp(cornerSegments, 1, kMaxSegments);
+    const float hw = width * 0.5f, hh = height * 0.5f;
+    radius = std::clamp(radius, 0.0f, std::min(hw, hh));
+    Outline o;
+    const glm::vec2 centres[4] = {{hw - radius, -hh + radius}, {hw - radius, hh - radius},
+                                  {-hw + radius, hh - radius}, {-hw + radius, -hh + radius}};
+    for (int c = 0; c < 4; ++c) {
+        const float start = kPi * (static_cast<float>(c) * 0.5f - 0.5f);  // -90, 0, 90, 180 degrees
+        for (int k = 0; k <= cornerSegments; ++k) {
+            const float a = start + 0.5f * kPi * static_cast<float>(k) / cornerSegments;
+            o.push_back(centres[c] + radius * glm::vec2(std::cos(a), std::sin(a)));
+        }
+    }
+    return cleanOutline(o);  // a zero radius or a full half-round repeats points
+}
+
+Outline outlineFlame(int points) {
+    // A candle flame: round belly, a tall tip leaning left and two side tongues.
+    static const std::vector<glm::vec2> control = {
+        {0.00f, -1.00f}, {0.44f, -0.94f}, {0.70f, -0.66f}, {0.78f, -0.26f}, {0.72f, 0.10f},
+        {0.64f, 0.36f},  {0.74f, 0.58f},  {0.76f, 0.84f},  {0.58f, 0.90f},  {0.40f, 0.62f},
+        {0.30f, 0.80f},  {0.18f, 1.08f},  {0.02f, 1.28f},  {-0.16f, 1.22f}, {-0.24f, 0.96f},
+        {-0.34f, 0.70f}, {-0.52f, 0.84f}, {-0.70f, 0.76f}, {-0.70f, 0.44f}, {-0.76f, 0.06f},
+        {-0.78f, -0.30f}, {-0.68f, -0.68f}, {-0.42f, -0.94f}};
+    return smoothShape(control, points);
+}
+
+Outline outlineFoot(int points) {
+    // A right footprint seen from above: heel at the bottom, the arch on the left, five toes as
+    // soft lobes along the top, the big toe on the left.
+    static const std::vector<glm::vec2> control = {
+        {0.02f, -1.00f}, {0.28f, -0.96f}, {0.40f, -0.78f}, {0.42f, -0.46f}, {0.46f, -0.10f},
+        {0.52f, 0.22f},  {0.56f, 0.44f},  {0.62f, 0.62f},  {0.54f, 0.80f},  {0.38f, 0.74f},
+        {0.38f, 0.90f},  {0.24f, 0.98f},  {0.12f, 0.90f},  {0.08f, 1.06f},  {-0.08f, 1.10f},
+        {-0.16f, 1.00f}, {-0.26f, 1.18f}, {-0.50f, 1.24f}, {-0.66f, 1.08f}, {-0.64f, 0.80f},
+        {-0.56f, 0.54f}, {-0.48f, 0.24f}, {-0.32f, -0.10f}, {-0.30f, -0.44f}, {-0.36f, -0.74f},
+        {-0.24f, -0.96f}};
+    return smoothShape(control, points);
+}
+
+Outline outlineTurtle(int points) {
+    // Seen from above: an oval shell with a head on top, four flippers and a short tail.
+    const int dense = 720;
+    struct Lobe {
+        float angle, amp, width;
+    };
+    static const Lobe lobes[] = {{90.0f, 0.42f, 16.0f},  {32.0f, 0.40f, 15.0f},  {148.0f, 0.40f, 15.0f},
+                                 {-38.0f, 0.34f, 14.0f}, {-142.0f, 0.34f, 14.0f}, {-90.0f, 0.18f, 12.0f}};
+    Outline o;
+    for (int i = 0; i < dense; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / dense;
+        const float ca = std::cos(a), sa = std::sin(a);
+        float r = 1.0f / std::sqrt((ca * ca) / (0.72f * 0.72f) + (sa * sa) / (0.86f * 0.86f));
+        for (const Lobe& l : lobes) {
+            float d = a * 180.0f / kPi - l.angle;
+            while (d > 180.0f) d -= 360.0f;
+            while (d < -180.0f) d += 360.0f;
+            const float x = d / l.width;
+            r += l.amp * std::exp(-x * x * x * x);  // flat-topped lobes read as limbs
+        }
+        o.push_back(r * glm::vec2(ca, sa));
+    }
+    return cleanOutline(fitToSize(resample(o, std::max(points, 8)), 1.0f));
+}
+
+// =============================================================================================
+// Slabs
+// =============================================================================================
+
+float maxSlabBevel(const Outline& outline) {
+    const Outline o = cleanOutline(outline);
+    if (o.size() < 3 || firstCrossingEdge(o) >= 0) return 0.0f;
+    std::vector<glm::vec2> dir, miter;
+    outlineNormals(o, dir, miter);
+    return maxBevelOfClean(o, miter);
+}
+
+Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int bevelSegments) {
+    Mesh m;
+    m.name = "slab";
+    const Outline o = cleanOutline(outline);
+    if (o.size() < 3 || !(thickness > 0.0f) || firstCrossingEdge(o) >= 0) return m;
+    std::vector<glm::vec2> dir, miter;
+    outlineNormals(o, dir, miter);
+    const float half = thickness * 0.5f;
+    bevel = std::clamp(bevel, 0.0f, half);
+    if (bevel > 0.0f && !insetValid(o, miter, bevel)) bevel = maxBevelOfClean(o, miter);
+    bevelSegments = std::clamp(bevelSegments, 1, 64);
+
+    // The edge profile from the front face round to the back face: each ring is the outline moved
+    // in by `inset` at height z, with its normal tilted between outward and +-z.
+    struct Ring {
+        float inset, z, nOut, nZ;
+        bool joinPrev;
+    };
+    std::vector<Ring> rings;
+    if (bevel > 1e-6f) {
+        const float wall = half - bevel;
+        for (int k = 0; k <= bevelSegments; ++k) {
+            const float t = 0.5f * kPi * static_cast<float>(k) / bevelSegments;
+            rings.push_back({bevel * (1 - std::sin(t)), wall + bevel * std::cos(t), std::sin(t), std::cos(t), k > 0});
+        }
+        for (int k = wall > 1e-6f ? 0 : 1; k <= bevelSegments; ++k) {
+            const float t = 0.5f * kPi * (1.0f + static_cast<float>(k) / bevelSegments);
+            rings.push_back({bevel * (1 - std::sin(t)), -wall + bevel * std::cos(t), std::sin(t), std::cos(t), true});
+        }
+    } else {
+        // Hard edges: the faces and the wall do not share vertices.
+        rings = {{0, half, 0, 1, false}, {0, half, 1, 0, false}, {0, -half, 1, 0, true}, {0, -half, 0, -1, false}};
+    }
+
+    const std::size_t n = o.size();
+    for (const Ring& r : rings) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const glm::vec2 p = o[i] - miter[i] * r.inset;
+            m.positions.emplace_back(p, r.z);
+            m.normals.push_back(glm::normalize(glm::vec3(dir[i] * r.nOut, r.nZ)));
+        }
+    }
+    for (std::size_t k = 1; k < rings.size(); ++k) {
+        if (!rings[k].joinPrev) continue;
+        const auto top = static_cast<std::uint32_t>((k - 1) * n), bot = static_cast<std::uint32_t>(k * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto i0 = static_cast<std::uint32_t>(i), i1 = static_cast<std::uint32_t>((i + 1) % n);
+            addQuad(m.indices, bot + i0, bot + i1, top + i1, top + i0);
+        }
+    }
+    // Both faces use the same inset outline; the back one is wound the other way.
+    const std::vector<std::uint32_t> cap = triangulate(insetOutline(o, miter, rings.front().inset));
+    const auto back = static_cast<std::uint32_t>((rings.size() - 1) * n);
+    m.indices.insert(m.indices.end(), cap.begin(), cap.end());
+    for (std::size_t t = 0; t + 2 < cap.size(); t += 3) {
+        m.indices.insert(m.indices.end(), {back + cap[t], back + cap[t + 2], back + cap[t + 1]});
+    }
+    planarUvs(m);
+    m.computeBounds();
+    return m;
+}
+
+Mesh makeRoundedBoard(const RoundedBoardParams& p) {
+    Mesh m = makeOutlineSlab(outlineRoundedRect(p.width, p.height, p.radius, p.cornerSegments), p.thickness,
+                             p.bevel, p.bevelSegments);
+    m.name = "roundedBoard";
+    return m;
+}
+
+// =============================================================================================
+// Dimples
+// =============================================================================================
+
+std::optional<DimpleShape> parseDimpleShape(std::string_view name) {
+    if (name == "circle") return DimpleShape::Circle;
+    if (name == "cube" || name == "square") return DimpleShape::Square;
+    if (name == "oval") return DimpleShape::Oval;
+    if (name == "triangle") return DimpleShape::Triangle;
+    if (name == "star") return DimpleShape::Star;
+    return std::nullopt;
+}
+
+const char* dimpleShapeName(DimpleShape shape) {
+    switch (shape) {
+        case DimpleShape::Circle: return "circle";
+        case DimpleShape::Square: return "cube";
+        case DimpleShape::Oval: return "oval";
+        case DimpleShape::Triangle: return "triangle";
+        case DimpleShape::Star: return "star";
+    }
+    return "circle";
+}
+
+Outline dimpleOutline(DimpleShape shape, float size, int points) {
+    points = std::clamp(points, 12, kMaxSegments);
+    Outline o;
+    switch (shape) {
+        case DimpleShape::Circle: o = outlineCircle(0.5f, points); break;
+        case DimpleShape::Oval:
+            for (int i = 0; i < points; ++i) {
+                const float a = 2 * kPi * static_cast<float>(i) / points;
+                o.push_back(glm::vec2(0.5f * std::cos(a), 0.5f / 1.4f * std::sin(a)));
+            }
+            break;
+        case DimpleShape::Square:
+            o = roundedPolygon({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}, {0.2f, 0.2f, 0.2f, 0.2f},
+                               points);
+            break;
+        case DimpleShape::Triangle: {
+            std::vector<glm::vec2> c;
+            for (int i = 0; i < 3; ++i) {
+                const float a = kPi * (0.5f + 2.0f * static_cast<float>(i) / 3.0f);
+                c.push_back(glm::vec2(std::cos(a), std::sin(a)));
+            }
+            o = roundedPolygon(c, {0.22f, 0.22f, 0.22f}, points);
+            break;
+        }
+        case DimpleShape::Star: {
+            // A chubby five-point star, the way silicone stars are moulded.
+            std::vector<glm::vec2> c;
+            std::vector<float> r;
+            for (int i = 0; i < 10; ++i) {
+                const float a = kPi * (0.5f + static_cast<float>(i) / 5.0f);
+                const bool tip = i % 2 == 0;
+                c.push_back((tip ? 1.0f : 0.5f) * glm::vec2(std::cos(a), std::sin(a)));
+                r.push_back(tip ? 0.14f : 0.12f);
+            }
+            o = roundedPolygon(c, r, points);
+            break;
+        }
+    }
+    return fitToSize(o, size);
+}
+
+Mesh makeDimple(DimpleShape shape, const DimpleParams& p) {
+    Mesh m;
+    m.name = std::string("dimple.") + dimpleShapeName(shape);
+    if (!(p.size > 0.0f)) return m;
+    const Outline o = dimpleOutline(shape, p.size, p.outlinePoints);
+    const std::size_t n = o.size();
+    const int rings = std::clamp(p.rings, 2, 64);
+    const glm::vec2 c = outlineCentroid(o);
+    const float reff = std::sqrt(std::fabs(outlineSignedArea2(o)) * 0.5f / kPi);
+
+    // Dome profile over the rim-to-centre scale s: a flat-ish top and steep but finite sides, so
+    // the up and pressed normals never cancel out while the renderer blends them.
+    constexpr float kProfilePower = 2.6f;
+    auto profile = [&](float s) { return 1.0f - std::pow(s, kProfilePower); };
+    // Rings evenly spaced along the profile's arc length.
+    std::vector<float> scales;
+    {
+        constexpr int kDense = 512;
+        std::vector<float> acc(kDense + 1, 0.0f);
+        for (int i = 1; i <= kDense; ++i) {
+            const float s0 = 1.0f - static_cast<float>(i - 1) / kDense, s1 = 1.0f - static_cast<float>(i) / kDense;
+            acc[i] = acc[i - 1] + glm::length(glm::vec2(reff * (s1 - s0), p.height * (profile(s1) - profile(s0))));
+        }
+        int j = 0;
+        for (int k = 0; k < rings; ++k) {
+            const float target = acc[kDense] * static_cast<float>(k) / rings;
+            while (j < kDense && acc[j + 1] < target) ++j;
+            const float f = acc[j + 1] > acc[j] ? (target - acc[j]) / (acc[j + 1] - acc[j]) : 0.0f;
+            scales.push_back(1.0f - (static_cast<float>(j) + f) / kDense);
+        }
+    }
+
+    std::vector<glm::vec2> dir, miter;
+    outlineNormals(o, dir, miter);
+    const bool lip = p.rimWidth > 0.0f;
+    std::vector<glm::vec3> pressed;
+    const float depth = p.height * p.pressedDepth;
+    if (lip) {
+        for (std::size_t i = 0; i < n; ++i) m.positions.emplace_back(o[i] + miter[i] * p.rimWidth, 0.0f);
+    }
+    // Inner rings round off towards a circle, so a square or triangle dome has no creases along
+    // its diagonals; the star keeps some of its ridges.
+    float roundness = 0.0f;
+    if (shape == DimpleShape::Square) roundness = 0.9f;
+    if (shape == DimpleShape::Triangle) roundness = 0.8f;
+    if (shape == DimpleShape::Star) roundness = 0.35f;
+    for (float s : scales) {
+        const float a = roundness * (1.0f - s);
+        for (std::size_t i = 0; i < n; ++i) {
+            const glm::vec2 d = o[i] - c;
+            const float len = glm::length(d);
+            const glm::vec2 round = len > 0.0f ? d * (reff / len) : d;
+            m.positions.emplace_back(c + s * glm::mix(d, round, a), p.height * profile(s));
+        }
+    }
+    m.positions.emplace_back(c, p.height);
+    const auto apex = static_cast<std::uint32_t>(m.positions.size() - 1);
+    const std::size_t ringCount = scales.size() + (lip ? 1 : 0);
+    for (std::size_t k = 0; k + 1 < ringCount; ++k) {
+        const auto outer = static_cast<std::uint32_t>(k * n), inner = static_cast<std::uint32_t>((k + 1) * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto i0 = static_cast<std::uint32_t>(i), i1 = static_cast<std::uint32_t>((i + 1) % n);
+            addQuad(m.indices, outer + i0, outer + i1, inner + i1, inner + i0);
+        }
+    }
+    const auto last = static_cast<std::uint32_t>((ringCount - 1) * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        m.indices.insert(m.indices.end(), {last + static_cast<std::uint32_t>(i),
+                                           last + static_cast<std::uint32_t>((i + 1) % n), apex});
+    }
+    m.normals = smoothNormals(m.positions, m.indices);
+
+    // The pressed form: the same footprint with the dome turned inside out.
+    pressed = m.positions;
+    for (glm::vec3& q : pressed) q.z = -q.z * (depth / p.height);
+    const std::vector<glm::vec3> pressedNormals = smoothNormals(pressed, m.indices);
+    BlendShape bs;
+    bs.name = "pressed";
+    bs.deltaPositions.resize(m.positions.size());
+    bs.deltaNormals.resize(m.positions.size());
+    for (std::size_t i = 0; i < m.positions.size(); ++i) {
+        bs.deltaPositions[i] = pressed[i] - m.positions[i];
+        bs.deltaNormals[i] = pressedNormals[i] - m.normals[i];
+    }
+    m.blendShapes.push_back(std::move(bs));
+    planarUvs(m);
+    m.computeBounds();
+    return m;
+}
+
+// =============================================================================================
+// Primitives
+// =============================================================================================
+
+Mesh makeSphere(float radius, int segments) {
+    Mesh m;
+    m.name = "sphere";
+    segments = std::clamp(segments, 3, kMaxSegments);
+    const int rings = std::max(2, segments / 2);
+    for (int i = 0; i <= rings; ++i) {
+        const float th = kPi * static_cast<float>(i) / rings;
+        for (int j = 0; j <= segments; ++j) {
+            const float ph = 2 * kPi * static_cast<float>(j) / segments;
+            const glm::vec3 n(std::sin(th) * std::sin(ph), std::cos(th), std::sin(th) * std::cos(ph));
+            m.positions.push_back(n * radius);
+            m.normals.push_back(n);
+            m.uvs.emplace_back(static_cast<float>(j) / segments, 1.0f - static_cast<float>(i) / rings);
+        }
+    }
+    const auto row = static_cast<std::uint32_t>(segments + 1);
+    for (int i = 0; i < rings; ++i) {
+        for (int j = 0; j < segments; ++j) {
+            const std::uint32_t tl = static_cast<std::uint32_t>(i) * row + static_cast<std::uint32_t>(j);
+            const std::uint32_t tr = tl + 1, bl = tl + row, br = bl + 1;
+            if (i > 0) m.indices.insert(m.indices.end(), {tl, bl, tr});
+            if (i < rings - 1) m.indices.insert(m.indices.end(), {tr, bl, br});
+        }
+    }
+    m.computeBounds();
+    return m;
+}
+
+Mesh makeBox(const glm::vec3& size) {
+    Mesh m;
+    m.name = "box";
+    const glm::vec3 h = size * 0.5f;
+    // Each face: normal, and two in-face axes with u x v = normal.
+    const glm::vec3 faces[6][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                   {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                   {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+    for (const auto& f : faces) {
+        const auto base = static_cast<std::uint32_t>(m.positions.size());
+        const glm::vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const glm::vec2& c : corners) {
+            m.positions.push_back(h * (f[0] + c.x * f[1] + c.y * f[2]));
+            m.normals.push_back(f[0]);
+            m.uvs.push_back(c * 0.5f + 0.5f);
+        }
+        addQuad(m.indices, base, base + 1, base + 2, base + 3);
+    }
+    m.computeBounds();
+    return m;
+}
+
+Mesh makeQuad(float width, float height) {
+    Mesh m;
+    m.name = "quad";
+    const float hw = width * 0.5f, hh = height * 0.5f;
+    m.positions = {{-hw, -hh, 0}, {hw, -hh, 0}, {hw, hh, 0}, {-hw, hh, 0}};
+    m.normals.assign(4, glm::vec3(0, 0, 1));
+    m.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    m.indices = {0, 1, 2, 0, 2, 3};
+    m.computeBounds();
+    return m;
+}
+
+Mesh makeCylinder(float radius, float height, int segments, float bevel) {
+    Mesh m = makeOutlineSlab(outlineCircle(radius, segments), height, bevel, 4);
+    m.name = "cylinder";
+    return m;
+}
+
+// =============================================================================================
+// Parameter reading
+// =============================================================================================
+
+std::string formatNumber(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+GenParamReader::GenParamReader(const nlohmann::json& spec, std::string what)
+    : spec_(spec), what_(std::move(what)) {}
+
+void GenParamReader::fail(const char* key, const std::string& why) {
+    if (error_.empty()) error_ = what_ + ": \"" + key + "\" " + why;
+}
+
+const nlohmann::json* GenParamReader::find(const char* key) {
+    known_.emplace_back(key);
+    if (!spec_.is_object()) return nullptr;
+    const auto it = spec_.find(key);
+    return it == spec_.end() ? nullptr : &*it;
+}
+
+void GenParamReader::number(const char* key, float& value, float min, float max, bool minExclusive) {
+    const nlohmann::json* j = find(key);
+    if (!j || !ok()) return;
+    if (!j->is_number()) return fail(key, "must be a number (got " + std::string(j->type_name()) + ")");
+    const double v = j->get<double>();
+    const bool low = minExclusive ? !(v > min) : !(v >= min);
+    if (!std::isfinite(v) || low || !(v <= max)) {
+        return fail(key, "must be " + std::string(minExclusive ? "> " : ">= ") + formatNumber(min) +
+                             " and <= " + formatNumber(max) + " (got " + formatNumber(v) + ")");
+    }
+    value = static_cast<float>(v);
+}
+
+void GenParamReader::integer(const char* key, int& value, int min, int max) {
+    const nlohmann::json* j = find(key);
+    if (!j || !ok()) return;
+    const bool integral = j->is_number_integer() ||
+                          (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>());
+    if (!integral) return fail(key, "must be a whole number (got " + j->dump() + ")");
+    const double v = j->get<double>();
+    if (v < min || v > max) {
+        return fail(key, "must be from " + std::to_string(min) + " to " + std::to_string(max) + " (got " +
+                             formatNumber(v) + ")");
+    }
+    value = static_cast<int>(v);
+}
+
+void GenParamReader::seed(const char* key, std::uint32_t& value) {
+    const nlohmann::json* j = find(key);
+    if (!j || !ok()) return;
+    const bool negative = j->is_number_integer() && !j->is_number_unsigned() && j->get<std::int64_t>() < 0;
+    if (!j->is_number_integer() || negative || j->get<std::uint64_t>() > 0xFFFFFFFFull) {
+        return fail(key, "must be a whole number from 0 to 4294967295 (got " + j->dump() + ")");
+    }
+    value = static_cast<std::uint32_t>(j->get<std::uint64_t>());
+}
+
+void GenParamReader::string(const char* key, std::string& value) {
+    const nlohmann::json* j = find(key);
+    if (!j || !ok()) return;
+    if (!j->is_string()) return fail(key, "must be a string (got " + std::string(j->type_name()) + ")");
+    value = j->get<std::string>();
+}
+
+void GenParamReader::rejectUnknown() {
+    if (!ok() || !spec_.is_object()) return;
+    for (auto it = spec_.begin(); it != spec_.end(); ++it) {
+        if (std::find(known_.begin(), known_.end(), it.key()) == known_.end()) {
+            std::string list;
+            for (const std::string& k : known_) list += (list.empty() ? "" : ", ") + k;
+            return fail(it.key().c_str(), "is not a parameter here (known: " + list + ")");
+        }
+    }
+}
+
+// =============================================================================================
+// JSON entry
+// =============================================================================================
+
+namespace {
+
+// "scale": a number or [sx, sy].
+bool readScale2(GenParamReader& r, const char* key, glm::vec2& scale) {
+    const nlohmann::json* j = r.find(key);
+    if (!j || !r.ok()) return r.ok();
+    if (j->is_number()) {
+        const double v = j->get<double>();
+        if (!(v > 0.0) || !std::isfinite(v)) {
+            r.fail(key, "must be > 0 (got " + formatNumber(v) + ")");
+            return false;
+        }
+        scale = glm::vec2(static_cast<float>(v));
+        return true;
+    }
+    if (j->is_array() && j->size() == 2 && (*j)[0].is_number() && (*j)[1].is_number()) {
+        const double x = (*j)[0].get<double>(), y = (*j)[1].get<double>();
+        if (!(x > 0.0) || !(y > 0.0) || !std::isfinite(x) || !std::isfinite(y)) {
+            r.fail(key, "must be > 0 on both axes (got " + j->dump() + ")");
+            return false;
+        }
+        scale = glm::vec2(static_cast<float>(x), static_cast<float>(y));
+        return true;
+    }
+    r.fail(key, "must be a number or [x, y] (got " + j->dump() + ")");
+    return false;
+}
+
+bool readOutline(GenParamReader& r, Outline& out, int points) {
+    const nlohmann::json* j = r.find("outline");
+    if (!r.ok()) return false;
+    if (!j) {
+        r.fail("outline", "is missing (a name: flame, foot, turtle, circle, or a list of [x, y] points)");
+        return false;
+    }
+    if (j->is_string()) {
+        const std::string name = j->get<std::string>();
+        if (name == "flame") out = outlineFlame(points);
+        else if (name == "foot") out = outlineFoot(points);
+        else if (name == "turtle") out = outlineTurtle(points);
+        else if (name == "circle") out = outlineCircle(0.5f, points);
+        else {
+            r.fail("outline", "names no outline: \"" + name + "\" (known: flame, foot, turtle, circle)");
+            return false;
+        }
+        return true;
+    }
+    if (!j->is_array()) {
+        r.fail("outline", "must be a name or a list of [x, y] points (got " + std::string(j->type_name()) + ")");
+        return false;
+    }
+    for (std::size_t i = 0; i < j->size(); ++i) {
+        const nlohmann::json& p = (*j)[i];
+        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
+            !std::isfinite(p[0].get<double>()) || !std::isfinite(p[1].get<double>())) {
+            r.fail("outline", "point " + std::to_string(i) + " must be [x, y] (got " + p.dump() + ")");
+            return false;
+        }
+        out.emplace_back(p[0].get<float>(), p[1].get<float>());
+    }
+    // Checked as given (before reordering), so the point numbers in the message match the file.
+    Outline given;
+    for (glm::vec2 p : out)
+        if (given.empty() || p != given.back()) given.push_back(p);
+    if (given.size() > 1 && given.front() == given.back()) given.pop_back();
+    if (given.size() < 3) {
+        r.fail("outline", "needs at least 3 distinct points (got " + std::to_string(given.size()) + ")");
+        return false;
+    }
+    int other = -1;
+    const int e = firstCrossingEdge(given, &other);
+    if (e >= 0) {
+        r.fail("outline", "crosses itself (the edge after point " + std::to_string(e) + " meets the edge after point " +
+                              std::to_string(other) + ")");
+        return false;
+    }
+    if (std::fabs(outlineSignedArea2(given)) < 1e-12f) {
+        r.fail("outline", "encloses no area");
+        return false;
+    }
+    return true;
+}
+
+using Builder = MeshPtr (*)(GenParamReader&);
+
+MeshPtr buildDimple(GenParamReader& r) {
+    std::string shapeName = "circle";
+    r.string("shape", shapeName);
+    const std::optional<DimpleShape> shape = parseDimpleShape(shapeName);
+    if (r.ok() && !shape) r.fail("shape", "names no shape: \"" + shapeName + "\" (known: circle, cube, oval, triangle, star)");
+    DimpleParams p;
+    r.number("size", p.size, 0.0f, 1000.0f, true);
+    r.number("height", p.height, 0.0f, 1000.0f, true);
+    r.number("pressed", p.pressedDepth, 0.0f, 2.0f);
+    r.number("rim", p.rimWidth, 0.0f, 1000.0f);
+    r.integer("points", p.outlinePoints, 12, 256);
+    r.integer("rings", p.rings, 2, 32);
+    if (!r.ok()) return nullptr;
+    return std::make_shared<Mesh>(makeDimple(*shape, p));
+}
+
+MeshPtr buildRoundedBoard(GenParamReader& r) {
+    RoundedBoardParams p;
+    r.number("width", p.width, 0.0f, 10000.0f, true);
+    r.number("height", p.height, 0.0f, 10000.0f, true);
+    r.number("thickness", p.thickness, 0.0f, 10000.0f, true);
+    p.bevel = std::min(p.bevel, p.thickness * 0.5f);
+    p.radius = std::min(p.radius, 0.5f * std::min(p.width, p.height));
+    r.number("radius", p.radius, 0.0f, 0.5f * std::min(p.width, p.height));
+    r.number("bevel", p.bevel, 0.0f, std::min(p.thickness, std::min(p.width, p.height)) * 0.5f);
+    r.integer("segments", p.cornerSegments, 1, 64);
+    r.integer("bevelSegments", p.bevelSegments, 1, 32);
+    if (!r.ok()) return nullptr;
+    return std::make_shared<Mesh>(makeRoundedBoard(p));
+}
+
+MeshPtr buildOutlineSlab(GenParamReader& r) {
+    int points = 160;
+    r.integer("points", points, 8, 512);
+    Outline outline;
+    glm::vec2 scale(1.0f);
+    float thickness = 0.5f, bevel = -1.0f;
+    int bevelSegments = 6;
+    if (!readOutline(r, outline, points)) return nullptr;
+    readScale2(r, "scale", scale);
+    r.number("thickness", thickness, 0.0f, 10000.0f, true);
+    const nlohmann::json* bevelKey = r.find("bevel");
+    r.integer("bevelSegments", bevelSegments, 1, 32);
+    if (!r.ok()) return nullptr;
+    for (glm::vec2& p : outline) p *= scale;
+    const float safe = std::min(maxSlabBevel(outline), thickness * 0.5f);
+    if (bevelKey) {
+        r.number("bevel", bevel, 0.0f, thickness * 0.5f);
+        if (r.ok() && bevel > safe * 1.0001f) {
+            r.fail("bevel", "is too large for this outline at this scale (got " + formatNumber(bevel) +
+                                ", at most " + formatNumber(safe) + ")");
+        }
+        if (!r.ok()) return nullptr;
+    } else {
+        bevel = std::min(thickness * 0.4f, safe);
+    }
+    return std::make_shared<Mesh>(makeOutlineSlab(outline, thickness, bevel, bevelSegments));
+}
+
+MeshPtr buildSphere(GenParamReader& r) {
+    float radius = 0.5f;
+    int segments = 32;
+    r.number("radius", radius, 0.0f, 10000.0f, true);
+    r.integer("segments", segments, 3, 256);
+    if (!r.ok()) return nullptr;
+    return std::make_shared<Mesh>(makeSphere(radius, segments));
+}
+
+MeshPtr buildBox(GenParamReader& r) {
+    glm::vec3 size(1.0f);
+    if (const nlohmann::json* j = r.find("size"); j && r.ok()) {
+        const bool arr = j->is_array() && j->size() == 3 && (*j)[0].is_number() && (*j)[1].is_number() &&
+                         (*j)[2].is_number();
+        if (j->is_number()) size = glm::vec3(j->get<float>());
+        else if (arr) size = glm::vec3((*j)[0].get<float>(), (*j)[1].get<float>(), (*j)[2].get<float>());
+        else r.fail("size", "must be a number or [x, y, z] (got " + j->dump() + ")");
+        if (r.ok() && !(size.x > 0 && size.y > 0 && size.z > 0 && std::isfinite(size.x + size.y + size.z)))
+            r.fail("size", "must be > 0 on every axis (got " + j->dump() + ")");
+    }
+    if (!r.ok()) return nullptr;
+    return std::make_shared<Mesh>(makeBox(size));
+}
+
+MeshPtr buildCylinder(GenParamReader& r) {
+    float radius = 0.5f, height = 0.3f, bevel = 0.0f;
+    int segments = 48;
+    r.number("radius", radius, 0.0f, 10000.0f, true);
+    r.number("height", height, 0.0f, 10000.0f, true);
+    r.number("bevel", bevel, 0.0f, std::min(height * 0.5f, radius));
+    r.integer("segments", segments, 3, 256);
+    if (!r.ok()) return nullptr;
+    return std::make_shared<Mesh>(makeCylinder(radius, height, segments, bevel));
+}
+
+MeshPtr buildQuad(GenParamReader& r) {
+    float width = 1.0f, height = 1.0f;
+    r.number("width", width, 0.0f, 10000.0f, true);
+    r.number("height", height, 0.0f, 10000.0f, true);
+    if (!r.ok()) return nullptr;
+    return std::make_shared<Mesh>(makeQuad(width, height));
+}
+
+}  // namespace
+
+MeshPtr makeMesh(const nlohmann::json& spec, std::string& error) {
+    static const std::pair<const char*, Builder> builders[] = {
+        {"dimple", buildDimple},  {"roundedBoard", buildRoundedBoard}, {"outlineSlab", buildOutlineSlab},
+        {"sphere", buildSphere},  {"box", buildBox},                   {"cylinder", buildCylinder},
+        {"quad", buildQuad}};
+    std::string known;
+    for (const auto& b : builders) known += (known.empty() ? "" : ", ") + std::string(b.first);
+    if (!spec.is_object()) {
+        error = "mesh: must be an object with \"gen\" (got " + std::string(spec.type_name()) + ")";
+        return nullptr;
+    }
+    const auto gen = spec.find("gen");
+    if (gen == spec.end() || !gen->is_string()) {
+        error = std::string("mesh: \"gen\" ") + (gen == spec.end() ? "is missing" : "must be a string") +
+                " (one of: " + known + ")";
+        return nullptr;
+    }
+    const std::string name = gen->get<std::string>();
+    for (const auto& b : builders) {
+        if (name != b.first) continue;
+        GenParamReader r(spec, name);
+        r.find("gen");
+        std::string meshName;
+        r.string("name", meshName);
+        MeshPtr m = r.ok() ? b.second(r) : nullptr;
+        r.rejectUnknown();
+        if (!r.ok()) {
+            error = r.error();
+            return nullptr;
+        }
+        if (!meshName.empty()) m->name = meshName;
+        return m;
+    }
+    error = "mesh: \"gen\" names no generator: \"" + name + "\" (one of: " + known + ")";
+    return nullptr;
+}
+
+}  // namespace qb

@@ -1,0 +1,166 @@
+// Procedural meshes for the toys: boards, pop-it dimples with their pressed form, and simple
+// primitives. Pure functions of their parameters; the same input always gives the same mesh.
+//
+// Conventions: world units; a board lies in the XY plane with its front face towards +Z (the
+// player looks from +Z towards -Z), y up. Outlines are 2D, counter-clockwise seen from +Z.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/render/Mesh.h"
+
+namespace qb {
+
+// ---------------------------------------------------------------------------------------------
+// Outlines
+// ---------------------------------------------------------------------------------------------
+
+/// A closed 2D polygon, counter-clockwise, without a repeated closing point.
+using Outline = std::vector<glm::vec2>;
+
+Outline outlineCircle(float radius, int segments = 64);
+/// A width x height rectangle centred on the origin with quarter-circle corners of `radius`
+/// (clamped to half the shorter side), `cornerSegments` chords per corner.
+Outline outlineRoundedRect(float width, float height, float radius, int cornerSegments = 8);
+/// Board shapes fitted to a unit box (the longer side is 1, centred on the origin); scale them to
+/// the board's size. Every convex bend has a radius of at least ~0.06, so a slab scaled by 4 takes
+/// a bevel of 0.2 or more.
+Outline outlineFlame(int points = 160);
+Outline outlineFoot(int points = 160);
+Outline outlineTurtle(int points = 192);
+
+/// Twice the signed area: positive for counter-clockwise outlines.
+float outlineSignedArea2(const Outline& outline);
+
+// ---------------------------------------------------------------------------------------------
+// Boards
+// ---------------------------------------------------------------------------------------------
+
+struct RoundedBoardParams {
+    float width = 6.0f;
+    float height = 9.0f;
+    float thickness = 0.5f;
+    float radius = 1.2f;          // corner radius of the outline
+    float bevel = 0.2f;           // roundness of the edges; at thickness/2 the rim is a half-round
+    int cornerSegments = 10;      // chords per corner
+    int bevelSegments = 6;        // chords per quarter of the edge round
+};
+
+/// A thick rounded slab centred on the origin: flat front face at z = +thickness/2, back face at
+/// z = -thickness/2, both usable, soft rounded edges. Closed and watertight.
+Mesh makeRoundedBoard(const RoundedBoardParams& params);
+
+/// A slab with the given outline, faces at z = +-thickness/2 and rounded edges of `bevel`
+/// (0 gives hard edges). The bevel is reduced where the outline's tightest convex bend or
+/// narrowest neck cannot take it (see maxSlabBevel). An outline that is not a simple polygon of
+/// at least 3 points gives an empty mesh.
+Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int bevelSegments = 6);
+
+/// The largest edge round the outline takes without its inset folding over (0 when none).
+float maxSlabBevel(const Outline& outline);
+
+// ---------------------------------------------------------------------------------------------
+// Dimples
+// ---------------------------------------------------------------------------------------------
+
+enum class DimpleShape { Circle, Square, Oval, Triangle, Star };
+
+/// "circle", "cube" (also "square"), "oval", "triangle", "star".
+std::optional<DimpleShape> parseDimpleShape(std::string_view name);
+/// The scene name of the shape: "circle", "cube", "oval", "triangle", "star".
+const char* dimpleShapeName(DimpleShape shape);
+
+struct DimpleParams {
+    float size = 1.0f;         // the outline's longer side fits this
+    float height = 0.25f;      // dome height above the rim
+    float pressedDepth = 0.6f; // how far the pressed form sinks, as a fraction of height
+    float rimWidth = 0.0f;     // optional flat lip around the dome at z = 0
+    int outlinePoints = 72;
+    int rings = 10;
+};
+
+/// The shape's rim outline, fitted so its longer side is `size`, centred on the origin.
+Outline dimpleOutline(DimpleShape shape, float size, int points = 72);
+
+/// A pop-it bubble: rim at z = 0, dome rising to `height` at the shape's centroid, smooth
+/// normals. blendShapes[0] ("pressed") inverts the dome to about -height*pressedDepth, with the
+/// matching normal deltas, so weight 100 reads as pushed in.
+Mesh makeDimple(DimpleShape shape, const DimpleParams& params = {});
+
+// ---------------------------------------------------------------------------------------------
+// Primitives
+// ---------------------------------------------------------------------------------------------
+
+/// UV sphere centred on the origin, poles on the y axis; `segments` around, segments/2 from pole
+/// to pole.
+Mesh makeSphere(float radius, int segments = 32);
+/// Axis-aligned box centred on the origin, hard edges.
+Mesh makeBox(const glm::vec3& size);
+/// A width x height quad in the XY plane facing +Z, centred on the origin.
+Mesh makeQuad(float width, float height);
+/// A cylinder along the z axis (like a button standing on a board), caps at z = +-height/2,
+/// with an optional rounded edge of `bevel`.
+Mesh makeCylinder(float radius, float height, int segments = 48, float bevel = 0.0f);
+
+// ---------------------------------------------------------------------------------------------
+// From content
+// ---------------------------------------------------------------------------------------------
+
+/// Builds a mesh from a JSON description, "gen" choosing the generator:
+///   {"gen":"dimple", "shape":"star", "size":1, "height":0.25, "pressed":0.6, "rim":0,
+///    "points":72, "rings":10}
+///   {"gen":"roundedBoard", "width":6, "height":9, "thickness":0.5, "radius":1.2, "bevel":0.2,
+///    "segments":10, "bevelSegments":6}
+///   {"gen":"outlineSlab", "outline":"flame"|"foot"|"turtle"|"circle"|[[x,y],...],
+///    "scale":4 or [sx,sy], "thickness":0.5, "bevel":0.2, "bevelSegments":6, "points":160}
+///   {"gen":"sphere", "radius":0.5, "segments":32}
+///   {"gen":"box", "size":[1,1,1] or 1}
+///   {"gen":"cylinder", "radius":0.5, "height":0.3, "segments":48, "bevel":0}
+///   {"gen":"quad", "width":1, "height":1}
+/// Every key but "gen" is optional; "name" names the mesh. On bad input (unknown generator or
+/// key, wrong type, number out of range) returns an empty pointer and sets `error` to a message
+/// naming the key and the reason.
+MeshPtr makeMesh(const nlohmann::json& spec, std::string& error);
+
+// ---------------------------------------------------------------------------------------------
+// Checked reading of generator parameters (shared with the sound generators)
+// ---------------------------------------------------------------------------------------------
+
+/// Reads optional parameters of one JSON generator description. Each read leaves the default in
+/// place when the key is absent; the first problem is kept and later reads do nothing.
+class GenParamReader {
+public:
+    /// `what` prefixes every message, e.g. "dimple".
+    GenParamReader(const nlohmann::json& spec, std::string what);
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    /// A finite number in [min, max] (or (min, max] when minExclusive).
+    void number(const char* key, float& value, float min, float max, bool minExclusive = false);
+    void integer(const char* key, int& value, int min, int max);
+    void seed(const char* key, std::uint32_t& value);
+    void string(const char* key, std::string& value);
+    /// The raw value, or nullptr when absent; the key counts as known.
+    const nlohmann::json* find(const char* key);
+    void fail(const char* key, const std::string& why);
+    /// Reports the first key of the description that no read asked for (call after the reads).
+    void rejectUnknown();
+
+private:
+    const nlohmann::json& spec_;
+    std::string what_;
+    std::string error_;
+    std::vector<std::string> known_;
+};
+
+/// "%g" of a number, for messages.
+std::string formatNumber(double v);
+
+}  // namespace qb

@@ -1,0 +1,29 @@
+// The game's log: plain lines, kept for tests and dumps, optionally echoed to a stream.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace qb {
+
+class Log {
+public:
+    void write(const std::string& line);
+    const std::vector<std::string>& lines() const { return lines_; }
+    void clear() { lines_.clear(); }
+    /// Echo every line to stdout as it is written (the windowed game does).
+    void setEcho(bool on) { echo_ = on; }
+
+private:
+    std::vector<std::string> lines_;
+    bool echo_ = false;
+};
+
+/// Writes to the log of the running engine (or stderr when none runs).
+void log(const std::string& line);
+
+/// Engine diagnostics (not game output): stderr, with a subsystem prefix by convention.
+void diag(const std::string& line);
+/// Silences diag() (tests that expect errors on purpose).
+void setDiagQuiet(bool quiet);
+
+}  // namespace qb

@@ -1,0 +1,144 @@
+#include "platform/input/Input.h"
+
+#include <algorithm>
+
+namespace qb {
+
+const char* touchPhaseName(TouchPhase p) {
+    switch (p) {
+        case TouchPhase::Began: return "began";
+        case TouchPhase::Moved: return "moved";
+        case TouchPhase::Stationary: return "stationary";
+        case TouchPhase::Ended: return "ended";
+        case TouchPhase::Cancelled: return "cancelled";
+    }
+    return "?";
+}
+
+void InputSystem::mouseMove(glm::vec2 p) { queue_.push_back({Event::Kind::MouseMove, 0, p, false}); }
+void InputSystem::mouseButton(bool down) { queue_.push_back({Event::Kind::MouseButton, 0, {}, down}); }
+void InputSystem::touchBegin(int id, glm::vec2 p) { queue_.push_back({Event::Kind::TouchBegin, id, p, true}); }
+void InputSystem::touchMove(int id, glm::vec2 p) { queue_.push_back({Event::Kind::TouchMove, id, p, false}); }
+void InputSystem::touchEnd(int id) { queue_.push_back({Event::Kind::TouchEnd, id, {}, false}); }
+void InputSystem::touchCancel(int id) { queue_.push_back({Event::Kind::TouchCancel, id, {}, false}); }
+
+bool InputSystem::touchKnown(int id) const {
+    bool known = false;
+    for (auto& f : fingers_)
+        if (f.id == id && !f.ended && !f.cancelled) known = true;
+    for (auto& e : queue_) {
+        if (e.id != id) continue;
+        if (e.kind == Event::Kind::TouchBegin) known = true;
+        if (e.kind == Event::Kind::TouchEnd || e.kind == Event::Kind::TouchCancel) known = false;
+    }
+    return known;
+}
+
+void InputSystem::reset() {
+    queue_.clear();
+    fingers_.clear();
+    snap_ = InputSnapshot{};
+    mouseHeld_ = false;
+    pointerFinger_ = -1;
+    pointerFingerHeld_ = false;
+}
+
+void InputSystem::beginFrame() {
+    // Fingers that ended last frame are gone now.
+    fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.ended || f.cancelled; }),
+                   fingers_.end());
+    for (auto& f : fingers_) { f.prev = f.pos; f.began = false; }
+
+    const bool mouseWas = mouseHeld_;
+    bool mouseChanged = false;
+    std::vector<int> touchedThisFrame;  // fingers that already changed phase in this frame
+    auto changed = [&](int id) { return std::find(touchedThisFrame.begin(), touchedThisFrame.end(), id) != touchedThisFrame.end(); };
+    auto finger = [&](int id) -> Finger* {
+        for (auto& f : fingers_)
+            if (f.id == id) return &f;
+        return nullptr;
+    };
+
+    while (!queue_.empty()) {
+        Event e = queue_.front();
+        bool take = true;
+        switch (e.kind) {
+            case Event::Kind::MouseMove: mousePos_ = e.pos; break;
+            case Event::Kind::MouseButton:
+                if (e.down == mouseHeld_) break;
+                if (mouseChanged) { take = false; break; }
+                mouseHeld_ = e.down;
+                mouseChanged = true;
+                break;
+            case Event::Kind::TouchBegin:
+                if (Finger* f = finger(e.id)) {
+                    // A finger id reused before its end was seen: treat as a move.
+                    f->pos = e.pos;
+                } else if (changed(e.id)) {
+                    take = false;
+                } else {
+                    fingers_.push_back(Finger{e.id, e.pos, e.pos, true, false, false});
+                    touchedThisFrame.push_back(e.id);
+                }
+                break;
+            case Event::Kind::TouchMove:
+                if (Finger* f = finger(e.id)) {
+                    if (f->ended || f->cancelled) { take = false; break; }
+                    f->pos = e.pos;
+                }
+                break;
+            case Event::Kind::TouchEnd:
+            case Event::Kind::TouchCancel:
+                if (Finger* f = finger(e.id)) {
+                    if (f->began || changed(e.id)) { take = false; break; }
+                    (e.kind == Event::Kind::TouchEnd ? f->ended : f->cancelled) = true;
+                    touchedThisFrame.push_back(e.id);
+                }
+                break;
+        }
+        if (!take) break;  // keep order: everything after waits for the next frame
+        queue_.pop_front();
+    }
+
+    snap_.touches.clear();
+    for (auto& f : fingers_) {
+        Touch t;
+        t.fingerId = f.id;
+        t.position = f.pos;
+        t.deltaPosition = f.pos - f.prev;
+        if (f.began) t.phase = TouchPhase::Began;
+        else if (f.ended) t.phase = TouchPhase::Ended;
+        else if (f.cancelled) t.phase = TouchPhase::Cancelled;
+        else if (f.pos != f.prev) t.phase = TouchPhase::Moved;
+        else t.phase = TouchPhase::Stationary;
+        snap_.touches.push_back(t);
+    }
+
+    // The first finger down drives the pointer button, as a mouse would.
+    if (pointerFinger_ < 0 && !fingers_.empty() && fingers_.front().began) pointerFinger_ = fingers_.front().id;
+    bool fingerHeld = false;
+    glm::vec2 fingerPos{0.0f};
+    if (pointerFinger_ >= 0) {
+        Finger* f = finger(pointerFinger_);
+        if (f) {
+            fingerHeld = !f->ended && !f->cancelled;
+            fingerPos = f->pos;
+        }
+        if (!f || !fingerHeld) pointerFinger_ = -1;
+        if (f) mousePos_ = fingerPos;
+    }
+    const bool fingerWas = pointerFingerHeld_;
+    pointerFingerHeld_ = fingerHeld;
+
+    const bool was = mouseWas || fingerWas;
+    const bool now = mouseHeld_ || fingerHeld;
+    snap_.pointerDown = now && !was;
+    snap_.pointerUp = !now && was;
+    snap_.pointerHeld = now;
+    snap_.pointerPosition = mousePos_;
+    snap_.pressDown = snap_.pointerDown;
+    snap_.pressUp = snap_.pointerUp;
+    snap_.pointerOverUI = false;
+}
+
+}  // namespace qb

@@ -1,0 +1,67 @@
+// Cameras, lights and mesh renderers: what the scene shows.
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/physics/Physics.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/scene/Component.h"
+
+namespace qb {
+
+class Camera : public Component {
+public:
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    glm::vec4 backgroundTop{0.93f, 0.90f, 1.0f, 1};
+    glm::vec4 backgroundBottom{0.80f, 0.88f, 1.0f, 1};
+
+    glm::mat4 view() const;
+    glm::mat4 projection(float aspect) const;
+    /// Ray from the camera through a screen point (pixels, origin top-left), depth 0.
+    Ray screenPointToRay(glm::vec2 point, glm::vec2 screen) const;
+    /// Screen point (pixels, origin top-left) of a world point; z is the view depth.
+    glm::vec3 worldToScreenPoint(const glm::vec3& world, glm::vec2 screen) const;
+
+    /// The active, enabled camera on the first object tagged "MainCamera", if any.
+    static Camera* main();
+};
+
+class Light : public Component {
+public:
+    glm::vec3 color{1, 1, 1};
+    float intensity = 1.0f;
+};
+
+class MeshRenderer : public Component {
+public:
+    MeshPtr mesh;
+    std::vector<MaterialPtr> materials;  // one per slot, shared by reference
+
+    /// Slot 0's material. The engine does not copy materials behind your back: what is
+    /// assigned is the very material shared with whoever else holds it.
+    MaterialPtr material() const { return materials.empty() ? nullptr : materials[0]; }
+    void setMaterial(const MaterialPtr& m);
+    MaterialPtr sharedMaterial() const { return material(); }
+    void setSharedMaterial(const MaterialPtr& m) { setMaterial(m); }
+    const std::vector<MaterialPtr>& sharedMaterials() const { return materials; }
+    void setSharedMaterials(const std::vector<MaterialPtr>& m) { materials = m; }
+};
+
+/// A mesh with blend shapes; the first blend shape of a dimple is its pressed form.
+class SkinnedMeshRenderer : public MeshRenderer {
+public:
+    std::vector<float> weights;  // per blend shape, 0..100 by convention, applied unchanged
+
+    float getBlendShapeWeight(int index) const;
+    void setBlendShapeWeight(int index, float weight);
+};
+
+/// The first blend-shape weight of the skinned mesh on `o` (0 when it has none).
+float firstBlendWeight(const GameObject& o);
+
+}  // namespace qb

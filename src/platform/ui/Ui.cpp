@@ -1,0 +1,119 @@
+#include "platform/ui/Ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/app/Engine.h"
+#include "platform/content/Registry.h"
+#include "platform/scene/GameObject.h"
+
+namespace qb {
+
+float Canvas::scaleFor(glm::vec2 screen) const {
+    // Geometric mean of the two ratios ("match width and height halfway").
+    const float sx = screen.x / referenceResolution.x;
+    const float sy = screen.y / referenceResolution.y;
+    return std::sqrt(sx * sy);
+}
+
+void Button::click() {
+    Engine* e = Engine::current();
+    if (!e || !interactable) return;
+    const auto calls = onClick;  // a call may load a scene or rewire the button
+    for (const Call& c : calls) {
+        GameObject* target = e->findPath(c.target);
+        if (!target) {
+            log("Button '" + gameObject().name() + "': no object at '" + c.target + "'");
+            continue;
+        }
+        Component* comp = target->getComponentByType(c.component);
+        if (!comp) {
+            log("Button '" + gameObject().name() + "': '" + c.target + "' has no " + c.component);
+            continue;
+        }
+        const OpArg arg = c.argument.empty() ? OpArg{} : OpArg::parse(c.argument);
+        if (!Registry::instance().call(*comp, c.operation, arg))
+            log("Button '" + gameObject().name() + "': " + c.component + " has no operation " + c.operation);
+    }
+    e->visualDirty = true;
+}
+
+namespace Ui {
+
+namespace {
+Canvas* canvasOf(const GameObject& o) {
+    for (const GameObject* g = &o; g; g = g->parent())
+        if (auto* c = g->getComponent<Canvas>()) return c;
+    return nullptr;
+}
+
+// Rectangle in canvas units.
+ScreenRect canvasRect(const GameObject& o, glm::vec2 canvasSize) {
+    if (o.getComponent<Canvas>() || !o.parent()) return {{0, 0}, canvasSize};
+    const ScreenRect parent = canvasRect(*o.parent(), canvasSize);
+    const UiRect* r = o.getComponent<UiRect>();
+    if (!r) return parent;
+    const glm::vec2 psize = parent.max - parent.min;
+    const glm::vec2 amin = parent.min + r->anchorMin * psize;
+    const glm::vec2 amax = parent.min + r->anchorMax * psize;
+    const glm::vec2 size = (amax - amin) + r->size;
+    const glm::vec2 pivotPoint = amin + (amax - amin) * r->pivot + r->position;
+    ScreenRect out;
+    out.min = pivotPoint - size * r->pivot;
+    out.max = out.min + size;
+    return out;
+}
+
+bool isTarget(const GameObject& o) {
+    if (auto* i = o.getComponent<Image>(); i && i->enabled() && i->raycastTarget) return true;
+    if (auto* t = o.getComponent<Text>(); t && t->enabled() && t->raycastTarget) return true;
+    return false;
+}
+
+void collect(GameObject& o, std::vector<GameObject*>& out) {
+    if (!o.activeSelf() || o.isDestroyed()) return;
+    out.push_back(&o);
+    for (auto& k : o.children()) collect(*k, out);
+}
+}  // namespace
+
+ScreenRect screenRect(const GameObject& o, glm::vec2 screen) {
+    Canvas* c = canvasOf(o);
+    if (!c) return {};
+    const float s = c->scaleFor(screen);
+    const ScreenRect r = canvasRect(o, screen / s);
+    return {r.min * s, r.max * s};
+}
+
+std::vector<GameObject*> drawOrder() {
+    std::vector<GameObject*> out;
+    Engine* e = Engine::current();
+    if (!e) return out;
+    std::vector<Canvas*> canvases;
+    for (auto& c : e->liveComponents())
+        if (auto* cv = dynamic_cast<Canvas*>(c.get()); cv && cv->isActiveAndEnabled()) canvases.push_back(cv);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Canvas* c : canvases) {
+        // Nested canvases are drawn as part of their outer canvas.
+        if (c->gameObject().parent() && canvasOf(*c->gameObject().parent())) continue;
+        collect(c->gameObject(), out);
+    }
+    return out;
+}
+
+GameObject* pick(glm::vec2 point, glm::vec2 screen) {
+    const auto order = drawOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (isTarget(**it) && screenRect(**it, screen).contains(point)) return *it;
+    return nullptr;
+}
+
+Button* pickButton(glm::vec2 point, glm::vec2 screen) {
+    for (GameObject* g = pick(point, screen); g; g = g->parent())
+        if (auto* b = g->getComponent<Button>(); b && b->isActiveAndEnabled()) return b->interactable ? b : nullptr;
+    return nullptr;
+}
+
+}  // namespace Ui
+}  // namespace qb

@@ -1,0 +1,100 @@
+// UI elements as scene objects: canvas, rectangles, text, images, outline, buttons.
+//
+// Layout is in canvas units of a 1080x1920 reference screen, origin top-left, y down.
+// A canvas scales to the real screen by the geometric mean of the width and height ratios,
+// so a layout keeps its proportions on any aspect ratio while anchors pin it to the edges.
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/scene/Component.h"
+#include "platform/scene/Ref.h"
+
+namespace qb {
+
+class GameObject;
+
+class Canvas : public Component {
+public:
+    glm::vec2 referenceResolution{1080, 1920};
+    int sortingOrder = 0;
+    /// Canvas units to screen pixels for a screen of the given size.
+    float scaleFor(glm::vec2 screen) const;
+};
+
+/// The rectangle of a UI object relative to its parent's rectangle.
+class UiRect : public Component {
+public:
+    glm::vec2 anchorMin{0.5f, 0.5f};
+    glm::vec2 anchorMax{0.5f, 0.5f};
+    glm::vec2 pivot{0.5f, 0.5f};
+    glm::vec2 position{0, 0};  // offset of the pivot from the anchor point
+    glm::vec2 size{100, 100};  // added to the anchors' span
+};
+
+struct ScreenRect {
+    glm::vec2 min{0}, max{0};
+    bool contains(glm::vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= max.x && p.y <= max.y; }
+    glm::vec2 center() const { return (min + max) * 0.5f; }
+};
+
+class Text : public Component {
+public:
+    std::string text;
+    float fontSize = 48.0f;
+    glm::vec4 color{0.15f, 0.12f, 0.25f, 1};
+    /// "left", "center" or "right".
+    std::string alignment = "center";
+    bool raycastTarget = false;
+};
+
+class Image : public Component {
+public:
+    /// Procedural picture: "rect", "roundrect", "circle", "coin", "icon:home", ... ("" = plain).
+    std::string picture = "roundrect";
+    glm::vec4 color{1, 1, 1, 1};  // tint (rgb) and opacity (a)
+    float fillAmount = 1.0f;
+    /// "none" or "horizontal": how fillAmount crops the picture.
+    std::string fillMethod = "none";
+    bool raycastTarget = true;
+
+    float opacity() const { return color.a; }
+    void setOpacity(float a) { color.a = a; }
+};
+
+class Outline : public Component {
+public:
+    glm::vec4 effectColor{1, 0.85f, 0.2f, 1};
+    float distance = 6.0f;
+};
+
+/// Calls a public operation of a component by name, with a fixed argument, when clicked.
+class Button : public Component {
+public:
+    struct Call {
+        std::string target;     // object path
+        std::string component;  // registered type name
+        std::string operation;
+        std::string argument;   // "" for none; parsed as int, float or text
+    };
+    std::vector<Call> onClick;
+    bool interactable = true;
+
+    /// Runs every wired call now, in order.
+    void click();
+};
+
+namespace Ui {
+/// Screen rectangle of a UI object (through its UiRect chain up to the canvas).
+ScreenRect screenRect(const GameObject& o, glm::vec2 screen);
+/// The topmost raycast-target UI element under a screen point in the running scenes.
+GameObject* pick(glm::vec2 point, glm::vec2 screen);
+/// The topmost interactable button under the point, if any.
+Button* pickButton(glm::vec2 point, glm::vec2 screen);
+/// Every canvas object of the running scenes in drawing order (later draws on top).
+std::vector<GameObject*> drawOrder();
+}  // namespace Ui
+
+}  // namespace qb
