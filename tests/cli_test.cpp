@@ -1,0 +1,213 @@
+// The quibbet program as other tools use it: scripted runs, dumps, the check command and
+// what bad input (script, command line, scene file, settings file) does.
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    int code;
+    std::string output;  // stdout and stderr
+};
+
+ProgramRun quibbet(const std::string& args) {
+    const std::string cmd = std::string(QUIBBET_BINARY) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
+    const int status = p ? pclose(p) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("quibbet-cli-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string write(const std::string& name, const std::string& text) {
+        const fs::path p = dir / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    nlohmann::json readJson(const std::string& name) {
+        std::ifstream in(dir / name);
+        return nlohmann::json::parse(in);
+    }
+    std::string headless(const std::string& script, const std::string& extra = "") {
+        return "--headless --scene ShapeBoard --script " + write("s.txt", script) + " --data-dir " + (dir / "data").string() +
+               " " + extra;
+    }
+    fs::path dir;
+};
+
+const char* kPressAll =
+    "frames 1\n"
+    "tap GameObject/Board/SideA/circle\n"
+    "tap GameObject/Board/SideA/cube   # comments are ignored\n"
+    "tap GameObject/Board/SideA/oval\n"
+    "tap GameObject/Board/SideA/triangle\n"
+    "tap GameObject/Board/SideA/star\n"
+    "seconds 1.2\n";
+
+TEST_F(Cli, ScriptedRunDumpsTheWholeState) {
+    const ProgramRun r = quibbet(headless(kPressAll, "--dump " + (dir / "d.json").string()));
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto d = readJson("d.json");
+    EXPECT_EQ(d["scene"], "ShapeBoard");
+    EXPECT_EQ(d["settings"]["counter"], 5);
+    EXPECT_EQ(d["haptics"].size(), 10u);
+    EXPECT_EQ(d["haptics"][0]["preset"], "soft");
+    const auto& board = d["objects"]["GameObject/Board"];
+    EXPECT_NEAR(board["localEulerAngles"][1].get<double>(), 180.0, 1e-3);
+    const auto& dimple = d["objects"]["GameObject/Board/SideB/star"];
+    EXPECT_EQ(dimple["colliderEnabled"], true);
+    EXPECT_EQ(dimple["blendWeight"], 0.0);
+    EXPECT_EQ(dimple["tag"], "Untagged");
+    EXPECT_EQ(dimple["layer"], 8);
+    EXPECT_EQ(d["objects"]["Canvas/UIGroup/CoinPanel/CoinLabel"]["text"], "5");
+    EXPECT_EQ(d["objects"]["Sounds/Whoosh"]["sound"]["starts"], 1);
+    EXPECT_EQ(d["loads"][0]["scene"], "ShapeBoard");
+}
+
+TEST_F(Cli, RunsAreRepeatableAndCoinsPersist) {
+    ASSERT_EQ(quibbet(headless(kPressAll, "--dump " + (dir / "a.json").string())).code, 0);
+    auto a = readJson("a.json");
+    // A second run on the same data folder keeps the earned coins; the rest is identical.
+    ASSERT_EQ(quibbet(headless(kPressAll, "--dump " + (dir / "b.json").string())).code, 0);
+    auto b = readJson("b.json");
+    EXPECT_EQ(b["settings"]["counter"], 10);
+    a.erase("settings");
+    b.erase("settings");
+    a["objects"].erase("Canvas/UIGroup/CoinPanel/CoinLabel");
+    b["objects"].erase("Canvas/UIGroup/CoinPanel/CoinLabel");
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(Cli, DumpLineWritesMidRunAndSetActsLikeAnOutsideTool) {
+    const std::string mid = (dir / "mid.json").string();
+    const ProgramRun r = quibbet(headless("set counter int -5\nset name string two words\nframes 1\ndump " + mid + "\n"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto d = readJson("mid.json");
+    EXPECT_EQ(d["settings"]["counter"], -5);
+    EXPECT_EQ(d["settings"]["name"], "two words");
+    EXPECT_EQ(d["frame"], 1);
+}
+
+TEST_F(Cli, BadScriptLinesStopWithTheLineAndReason) {
+    const struct { const char* script; const char* message; } cases[] = {
+        {"frames 1\nframes x\n", "s.txt:2: frames: expected a whole number of frames, not \"x\""},
+        {"# fine\n\njump 3\n", "s.txt:3: unknown command \"jump\""},
+        {"tap Nowhere/At/All\n", "s.txt:1: tap: no object at \"Nowhere/At/All\""},
+        {"pointer down 3\n", "s.txt:1: usage: pointer down X Y (pixels)"},
+        {"touch end 4\n", "s.txt:1: touch end: finger 4 is not down"},
+        {"set counter int 99999999999\n", "s.txt:1: set: expected a 32-bit whole number"},
+        {"click Canvas/UIGroup\n", "s.txt:1: click: \"Canvas/UIGroup\" is not a button"},
+        {"call Controller Quibbet Fly\n", "s.txt:1: call: Quibbet has no public operation Fly"},
+    };
+    for (auto& c : cases) {
+        const ProgramRun r = quibbet(headless(c.script));
+        EXPECT_EQ(r.code, 2) << c.script << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(Cli, BadCommandLinesSayWhatIsWrong) {
+    const struct { const char* args; const char* message; } cases[] = {
+        {"--size 720", "--size expects WIDTHxHEIGHT"},
+        {"--frobnicate", "unknown argument \"--frobnicate\""},
+        {"--headless --scene ShapeBoard", "--headless needs --script FILE"},
+        {"--seed abc", "--seed expects a whole number"},
+        {"--scene", "--scene needs a value"},
+    };
+    for (auto& c : cases) {
+        const ProgramRun r = quibbet(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+    const ProgramRun unknown = quibbet("--headless --scene Nope --script " + write("e.txt", "") + " --data-dir " + (dir / "d").string());
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_NE(unknown.output.find("no scene \"Nope\""), std::string::npos) << unknown.output;
+}
+
+TEST_F(Cli, ADamagedSettingsFileIsKeptAsideAndTheGameStartsFresh) {
+    fs::create_directories(dir / "data");
+    const std::string garbage = "this is not a database, but it was the player's file\n";
+    write("data/settings.db", garbage);
+    const ProgramRun r = quibbet(headless("tap GameObject/Board/SideA/circle\n", "--dump " + (dir / "d.json").string()));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("moved aside"), std::string::npos) << r.output;
+    int kept = 0;
+    for (auto& f : fs::directory_iterator(dir / "data")) {
+        if (f.path().filename().string().rfind("settings.db.damaged-", 0) != 0) continue;
+        std::ifstream in(f.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_EQ(ss.str(), garbage);
+        ++kept;
+    }
+    EXPECT_EQ(kept, 1);
+    const auto d = readJson("d.json");
+    EXPECT_EQ(d["settings"]["counter"], 1);
+    ASSERT_FALSE(d["log"].empty());
+    EXPECT_NE(d["log"][0].get<std::string>().find("moved aside"), std::string::npos);
+}
+
+TEST_F(Cli, ABrokenSceneFileIsReportedWithFileAndPathAndNotLoaded) {
+    fs::copy(QUIBBET_CONTENT_DIR, dir / "content", fs::copy_options::recursive);
+    const fs::path scene = dir / "content/scenes/ShapeBoard.json";
+    std::ifstream in(scene);
+    auto j = nlohmann::json::parse(in);
+    in.close();
+    j["objects"][0]["components"][0]["rayLength"] = "far";
+    std::ofstream(scene) << j.dump(2);
+    const std::string content = " --content " + (dir / "content").string();
+    const ProgramRun r = quibbet(headless("frames 1\n", content));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("ShapeBoard.json: /objects/0/components/0/rayLength: expected a number"), std::string::npos)
+        << r.output;
+    const ProgramRun check = quibbet("--check" + content);
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.output.find("rayLength"), std::string::npos) << check.output;
+
+    std::ofstream(scene) << "{\n  \"objects\": [\n    {\"name\": \"x\",}\n  ]\n}\n";
+    const ProgramRun syntax = quibbet("--check" + content);
+    EXPECT_EQ(syntax.code, 1);
+    EXPECT_NE(syntax.output.find("ShapeBoard.json: line 3, column"), std::string::npos) << syntax.output;
+}
+
+TEST_F(Cli, CheckPassesOnTheShippedContentAndEnforcesContracts) {
+    const ProgramRun ok = quibbet("--check");
+    EXPECT_EQ(ok.code, 0) << ok.output;
+    fs::copy(QUIBBET_CONTENT_DIR, dir / "content", fs::copy_options::recursive);
+    const fs::path scene = dir / "content/scenes/ShapeBoard.json";
+    std::ifstream in(scene);
+    auto j = nlohmann::json::parse(in);
+    in.close();
+    auto& fields = j["objects"][0]["components"][0];
+    fields["a"].erase(fields["a"].size() - 1);  // four dimples on side A
+    fields["rayLength"] = 0;
+    std::ofstream(scene) << j.dump(2);
+    const ProgramRun bad = quibbet("--check --content " + (dir / "content").string());
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.output.find("Quibbet.a: must hold exactly five dimples"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("Quibbet.rayLength: must be greater than 0"), std::string::npos) << bad.output;
+}
+
+}  // namespace
