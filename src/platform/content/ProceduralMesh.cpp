@@ -649,11 +649,38 @@ Mesh makeDimple(DimpleShape shape, const DimpleParams& p) {
         m.indices.insert(m.indices.end(), {last + static_cast<std::uint32_t>(i),
                                            last + static_cast<std::uint32_t>((i + 1) % n), apex});
     }
+    const std::size_t domeVertices = m.positions.size();
+    if (p.skirt > 0.0f) {
+        // The collar: straight down from the outermost ring, then a quarter-round fillet that
+        // flares out onto the surface below, so the dimple reads as moulded from the board.
+        const float fillet = 0.5f * p.skirt;
+        constexpr int kStraight = 2, kFillet = 4;
+        std::vector<std::pair<float, float>> profile;  // (outward offset, z) below the rim
+        for (int k = 1; k <= kStraight; ++k)
+            profile.emplace_back(0.0f, -(p.skirt - fillet) * static_cast<float>(k) / kStraight);
+        for (int k = 1; k <= kFillet; ++k) {
+            const float th = 0.5f * kPi * static_cast<float>(k) / kFillet;
+            profile.emplace_back(fillet * (1.0f - std::cos(th)), -(p.skirt - fillet) - fillet * std::sin(th));
+        }
+        std::uint32_t upper = 0;  // the outermost ring of the dome (the lip when there is one)
+        for (const auto& [offset, z] : profile) {
+            const auto lower = static_cast<std::uint32_t>(m.positions.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                const glm::vec2 rim(m.positions[i]);
+                m.positions.emplace_back(rim + miter[i] * offset, z);
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto i0 = static_cast<std::uint32_t>(i), i1 = static_cast<std::uint32_t>((i + 1) % n);
+                addQuad(m.indices, lower + i0, lower + i1, upper + i1, upper + i0);
+            }
+            upper = lower;
+        }
+    }
     m.normals = smoothNormals(m.positions, m.indices);
 
-    // The pressed form: the same footprint with the dome turned inside out.
+    // The pressed form: the same footprint with the dome turned inside out; the collar stays.
     pressed = m.positions;
-    for (glm::vec3& q : pressed) q.z = -q.z * (depth / p.height);
+    for (std::size_t i = 0; i < domeVertices; ++i) pressed[i].z = -pressed[i].z * (depth / p.height);
     const std::vector<glm::vec3> pressedNormals = smoothNormals(pressed, m.indices);
     BlendShape bs;
     bs.name = "pressed";
@@ -919,6 +946,7 @@ MeshPtr buildDimple(GenParamReader& r) {
     r.number("height", p.height, 0.0f, 1000.0f, true);
     r.number("pressed", p.pressedDepth, 0.0f, 2.0f);
     r.number("rim", p.rimWidth, 0.0f, 1000.0f);
+    r.number("skirt", p.skirt, 0.0f, 1000.0f);
     r.integer("points", p.outlinePoints, 12, 256);
     r.integer("rings", p.rings, 2, 32);
     if (!r.ok()) return nullptr;

@@ -81,6 +81,11 @@ struct DimpleParams {
     float height = 0.25f;      // dome height above the rim
     float pressedDepth = 0.6f; // how far the pressed form sinks, as a fraction of height
     float rimWidth = 0.0f;     // optional flat lip around the dome at z = 0
+    /// Optional collar: a wall from the rim down to z = -skirt that flares into the surface it
+    /// stands on. Raise the dimple by `skirt` above a board so the pressed form (which sinks
+    /// below the rim) stays in sight instead of vanishing into the board. The press leaves the
+    /// collar where it is.
+    float skirt = 0.0f;
     int outlinePoints = 72;
     int rings = 10;
 };
@@ -114,7 +119,7 @@ Mesh makeCylinder(float radius, float height, int segments = 48, float bevel = 0
 
 /// Builds a mesh from a JSON description, "gen" choosing the generator:
 ///   {"gen":"dimple", "shape":"star", "size":1, "height":0.25, "pressed":0.6, "rim":0,
-///    "points":72, "rings":10}
+///    "skirt":0, "points":72, "rings":10}
 ///   {"gen":"roundedBoard", "width":6, "height":9, "thickness":0.5, "radius":1.2, "bevel":0.2,
 ///    "segments":10, "bevelSegments":6}
 ///   {"gen":"outlineSlab", "outline":"flame"|"foot"|"turtle"|"circle"|[[x,y],...],
