@@ -64,6 +64,9 @@ Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
     }
     content_ = std::make_unique<Content>(opts_.contentDir);
     haptics_ = std::make_unique<RecordingHaptics>();
+    ads_ = makeAdsMediation(*this, opts_.ads, opts_.interactive);
+    if (opts_.interactive) links_ = std::make_unique<SystemLinks>(this);
+    else links_ = std::make_unique<RecordingLinks>(this);
     audio_ = std::make_unique<SilentAudio>();
     persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     persistent_->setLive(true);
@@ -199,6 +202,16 @@ std::vector<GameObject*> Engine::liveObjects() {
 // --- the frame ----------------------------------------------------------------------------
 
 void Engine::step(float dt) {
+    // Real time: an ad on screen counts down even while the game is paused.
+    ads_->tick(dt);
+    if (paused) {
+        input_.beginFrame();
+        InputSnapshot& in = input_.snapshot();
+        in.pointerOverUI = Ui::pick(in.pointerPosition, screen_) != nullptr;
+        dispatchUi();
+        processDestroys();
+        return;
+    }
     ++frame_;
     dt_ = dt * timeScale;
     time_ += dt_;

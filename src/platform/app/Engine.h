@@ -15,7 +15,9 @@
 #include "platform/input/Input.h"
 #include "platform/scene/Scene.h"
 #include "platform/schedule/Scheduler.h"
+#include "platform/services/Ads.h"
 #include "platform/services/Haptics.h"
+#include "platform/services/Links.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/tween/Tween.h"
 
@@ -51,6 +53,10 @@ struct EngineOptions {
     glm::vec2 screen{720, 1280};
     /// Background loads are waited for in the next frame, so runs are repeatable.
     bool deterministicLoads = true;
+    /// "" (recorded in headless runs, placeholders in a window), "test" (placeholders) or "none".
+    std::string ads = {};
+    /// A player is at the screen: ads pause the game, links go to the system's opener.
+    bool interactive = false;
 };
 
 class Engine {
@@ -76,6 +82,12 @@ public:
     RecordingHaptics* recordingHaptics() { return dynamic_cast<RecordingHaptics*>(haptics_.get()); }
     AudioOutput& audio() { return *audio_; }
     void setHaptics(std::unique_ptr<HapticsPackage> h) { haptics_ = std::move(h); }
+    AdsMediation& ads() { return *ads_; }
+    RecordingAds* recordingAds() { return dynamic_cast<RecordingAds*>(ads_.get()); }
+    void setAds(std::unique_ptr<AdsMediation> a) { ads_ = std::move(a); }
+    LinkOpener& links() { return *links_; }
+    RecordingLinks* recordingLinks() { return dynamic_cast<RecordingLinks*>(links_.get()); }
+    void setLinks(std::unique_ptr<LinkOpener> l) { links_ = std::move(l); }
     void setAudio(std::unique_ptr<AudioOutput> a);
     void setSettings(std::unique_ptr<SettingsStore> s) { settings_ = std::move(s); }
     /// Set when the settings file was damaged and moved aside at start-up.
@@ -95,6 +107,9 @@ public:
     void step(float dt);
     /// Set by anything that changes what is drawn; the window redraws only then.
     bool visualDirty = true;
+    /// While set (a full-screen ad covers the game) a frame only reads input and dispatches UI
+    /// clicks: no game step runs, no routine or tween advances and time stands still.
+    bool paused = false;
 
     // --- scenes ---
     /// Builds and starts a scene at once (start-up, tests). Returns the problems, empty on success.
@@ -159,6 +174,8 @@ private:
     InputSystem input_;
     std::unique_ptr<Content> content_;
     std::unique_ptr<HapticsPackage> haptics_;
+    std::unique_ptr<AdsMediation> ads_;
+    std::unique_ptr<LinkOpener> links_;
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;

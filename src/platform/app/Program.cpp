@@ -14,6 +14,8 @@ EngineOptions engineOptions(const CommandLine& cl) {
     o.dataDir = cl.dataDir.empty() ? defaultDataDir() : cl.dataDir;
     o.seed = cl.seed;
     if (cl.size) o.screen = glm::vec2(cl.size->x, cl.size->y);
+    o.ads = cl.ads;
+    o.interactive = !cl.headless;
     return o;
 }
 

@@ -1,0 +1,106 @@
+#include "platform/services/Links.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/app/Engine.h"
+#include "platform/app/Headless.h"
+
+extern char** environ;
+
+namespace qb {
+
+namespace {
+constexpr std::size_t kMaxLink = 2048;
+
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+}  // namespace
+
+bool isOpenableLink(const std::string& url, std::string& why) {
+    std::size_t rest = 0;
+    if (startsWithNoCase(url, "https://")) rest = 8;
+    else if (startsWithNoCase(url, "http://")) rest = 7;
+    else {
+        why = "only http and https links are opened";
+        return false;
+    }
+    if (url.size() > kMaxLink) {
+        why = "longer than " + std::to_string(kMaxLink) + " characters";
+        return false;
+    }
+    for (unsigned char ch : url)
+        if (ch <= 0x20 || ch == 0x7f) {
+            why = "contains a space or a control character";
+            return false;
+        }
+    const std::size_t hostEnd = url.find_first_of("/?#", rest);
+    if ((hostEnd == std::string::npos ? url.size() : hostEnd) == rest) {
+        why = "has no host";
+        return false;
+    }
+    return true;
+}
+
+bool RecordingLinks::open(const std::string& url) {
+    LinkRecord r;
+    r.url = url;
+    r.frame = engine_ ? engine_->frameCount() : 0;
+    std::string why;
+    if (isOpenableLink(url, why)) {
+        why = launch(url);
+        r.opened = why.empty();
+    }
+    r.reason = why;
+    if (!r.opened) log("links: \"" + url + "\" not opened: " + why);
+    records_.push_back(r);
+    return r.opened;
+}
+
+std::string SystemLinks::launch(const std::string& url) {
+#ifdef __APPLE__
+    const char* opener = "open";
+#else
+    const char* opener = "xdg-open";
+#endif
+    std::string prog = opener;
+    std::string arg = url;
+    char* argv[] = {prog.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ);
+    if (rc != 0) return std::string(opener) + " could not be started: " + std::strerror(rc);
+    // The opener hands the link on and exits; reap it off the main thread.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }).detach();
+    return "";
+}
+
+}  // namespace qb
+
+namespace {
+const bool kLinksDump = [] {
+    qb::addDumpSection("links", [](qb::Engine& e) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        if (auto* rec = e.recordingLinks())
+            for (const qb::LinkRecord& r : rec->records()) {
+                nlohmann::ordered_json j{{"url", r.url}, {"opened", r.opened}, {"frame", r.frame}};
+                if (!r.reason.empty()) j["reason"] = r.reason;
+                out.push_back(j);
+            }
+        return out;
+    });
+    return true;
+}();
+}  // namespace
