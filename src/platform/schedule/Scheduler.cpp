@@ -1,6 +1,7 @@
 #include "platform/schedule/Scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/content/Registry.h"
 #include "platform/core/Log.h"
@@ -91,6 +92,18 @@ std::size_t Scheduler::count() const {
     std::size_t n = 0;
     for (auto& e : entries_) n += e->dead ? 0 : 1;
     return n;
+}
+
+double Scheduler::nextDue(double time) const {
+    double due = std::numeric_limits<double>::infinity();
+    for (auto& e : entries_) {
+        if (e->dead) continue;
+        if (e->h.promise().wait.kind != WaitRequest::Kind::Seconds) return time;
+        due = std::min(due, e->resumeAt);
+    }
+    for (auto& v : invokes_)
+        if (!v.dead && !v.alive.expired()) due = std::min(due, v.nextAt);
+    return due;
 }
 
 void Scheduler::resumeDue(std::uint64_t frame, double time) {

@@ -23,6 +23,10 @@ public:
     /// Resumes every routine whose wait is over (routines that began waiting in this frame wait on).
     void resumeDue(std::uint64_t frame, double time);
     std::size_t count() const;
+    /// Engine time at which the earliest waiting routine or repeating invocation is due: `time`
+    /// itself when one waits for a frame or another routine, +infinity when nothing waits. Lets a
+    /// window sleep while idle and still wake when a timed routine is due.
+    double nextDue(double time) const;
 
     void invokeRepeating(Component& owner, const std::string& op, double firstAt, double period);
     void cancelInvokes(const Component* owner);
