@@ -1,12 +1,16 @@
 #include "core/quibbetgamemanager.h"
 
 #include "core/CoinLedger.h"
+#include "platform/app/Engine.h"
 #include "platform/content/Registry.h"
 
 void quibbetgamemanager::Start() { coins::ShowBalance(amounttext); }
 
+void quibbetgamemanager::BacktoHome() { qb::engine().loadSceneAsync(0); }
+
 QB_REGISTER(quibbetgamemanager) {
     t.field("amounttext", &quibbetgamemanager::amounttext);
+    t.op("BacktoHome", &quibbetgamemanager::BacktoHome);
     t.contract([](quibbetgamemanager& g, qb::Contract& k) {
         k.require(static_cast<bool>(g.amounttext), "amounttext", "needs the scene's coin label");
     });

@@ -1,4 +1,5 @@
-// Toy-scene component that shows the coin balance when its scene starts.
+// Toy-scene component that shows the coin balance when its scene starts and takes the
+// player back to the menu.
 #pragma once
 #include "platform/scene/Component.h"
 #include "platform/ui/Ui.h"
@@ -8,4 +9,6 @@ public:
     qb::Ref<qb::Text> amounttext;
 
     void Start() override;
+    /// Loads the menu (build index 0) in the background.
+    void BacktoHome();
 };

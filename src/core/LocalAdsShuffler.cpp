@@ -1,0 +1,59 @@
+#include "core/LocalAdsShuffler.h"
+
+#include "platform/app/Engine.h"
+#include "platform/content/Registry.h"
+#include "platform/scene/GameObject.h"
+#include "platform/services/Links.h"
+#include "platform/ui/Ui.h"
+
+namespace {
+constexpr const char* kKey = "AdsNumber";
+
+// Out-of-range indexes (an emptied list, a negative stored value) abandon the step with a
+// log line rather than reading past the list.
+const std::string& entry(const std::vector<std::string>& list, int i, const char* field) {
+    if (i < 0 || static_cast<std::size_t>(i) >= list.size())
+        throw qb::EmptyReference(std::string(field) + "[" + std::to_string(i) + "]");
+    return list[static_cast<std::size_t>(i)];
+}
+}  // namespace
+
+void LocalAdsShuffler::Awake() {
+    if (count == 0) count = 1;
+}
+
+void LocalAdsShuffler::Start() {
+    if (count == 1) LoadAD();
+}
+
+void LocalAdsShuffler::LoadAD() {
+    qb::SettingsStore& s = qb::engine().settings();
+    const int n = s.getInt(kKey, 0);
+    const int next = n < static_cast<int>(AdsImages.size()) - 1 ? n + 1 : 0;
+    s.setInt(kKey, next);
+    numberAD = s.getInt(kKey, 0);
+    qb::Image* image = gameObject().getComponent<qb::Image>();
+    if (!image) throw qb::EmptyReference("UI image of '" + gameObject().name() + "'");
+    image->picture = entry(AdsImages, numberAD, "AdsImages");
+    qb::engine().visualDirty = true;
+}
+
+void LocalAdsShuffler::ClickADs() { qb::engine().links().open(entry(linksAndroid, numberAD, "linksAndroid")); }
+
+QB_REGISTER(LocalAdsShuffler) {
+    t.field("AdsImages", &LocalAdsShuffler::AdsImages)
+        .field("linksAndroid", &LocalAdsShuffler::linksAndroid)
+        .field("linkIOS", &LocalAdsShuffler::linkIOS);
+    t.op("ClickADs", &LocalAdsShuffler::ClickADs);
+    t.contract([](LocalAdsShuffler& l, qb::Contract& k) {
+        k.require(!l.AdsImages.empty(), "AdsImages", "needs at least one picture");
+        k.require(l.linksAndroid.size() >= l.AdsImages.size(), "linksAndroid", "needs a link for every picture");
+        for (std::size_t i = 0; i < l.linksAndroid.size(); ++i) {
+            std::string why;
+            k.require(qb::isOpenableLink(l.linksAndroid[i], why), "linksAndroid/" + std::to_string(i),
+                      "\"" + l.linksAndroid[i] + "\": " + why);
+        }
+        k.require(l.gameObject().getComponent<qb::Image>() != nullptr, "(object)",
+                  "sits on the tile's UI image, which it sets");
+    });
+}

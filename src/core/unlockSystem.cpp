@@ -1,0 +1,39 @@
+#include "core/unlockSystem.h"
+
+#include "core/CoinLedger.h"
+#include "platform/app/Engine.h"
+#include "platform/content/Registry.h"
+
+void unlockSystem::Start() {
+    if (qb::engine().settings().getInt(gameObject().name(), 0) != 1) return;
+    gameObject().setActive(false);
+    tickSign->setActive(true);
+}
+
+void unlockSystem::clickUnlock(int coinVal) {
+    qb::SettingsStore& s = qb::engine().settings();
+    if (s.getInt(coins::kKey, 0) < coinVal) {
+        dontenoughcoinpannel->setActive(true);
+        return;
+    }
+    // Both references are checked before any coin moves: a broken lock must not take the
+    // price and stay locked.
+    qb::GameObject& tick = *tickSign;
+    (void)*coinTxt;
+    coins::SpendCoins(coinVal, coinTxt);
+    s.setInt(gameObject().name(), 1);
+    gameObject().setActive(false);
+    tick.setActive(true);
+}
+
+QB_REGISTER(unlockSystem) {
+    t.field("coinTxt", &unlockSystem::coinTxt)
+        .field("dontenoughcoinpannel", &unlockSystem::dontenoughcoinpannel)
+        .field("tickSign", &unlockSystem::tickSign);
+    t.op("clickUnlock", &unlockSystem::clickUnlock);
+    t.contract([](unlockSystem& u, qb::Contract& k) {
+        k.require(static_cast<bool>(u.coinTxt), "coinTxt", "needs the coin label to refresh after paying");
+        k.require(static_cast<bool>(u.dontenoughcoinpannel), "dontenoughcoinpannel", "needs the not-enough-coins panel");
+        k.require(static_cast<bool>(u.tickSign), "tickSign", "needs the mark shown once unlocked");
+    });
+}
