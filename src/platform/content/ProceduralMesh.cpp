@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -216,19 +217,18 @@ float maxBevelOfClean(const Outline& o, const std::vector<glm::vec2>& miter) {
     return good;
 }
 
-// Ear clipping of a simple CCW polygon. Collinear runs give zero-area ears, which keeps every
-// outline point on the cap's border so the slab stays watertight.
-std::vector<std::uint32_t> triangulate(const Outline& o) {
+// Ear clipping of a simple CCW polygon given as indices into `pts` (it may touch itself along the
+// bridges to holes). Collinear runs give zero-area ears, which keeps every outline point on the
+// cap's border so the slab stays watertight.
+std::vector<std::uint32_t> triangulate(const std::vector<glm::vec2>& pts, std::vector<std::uint32_t> v) {
     std::vector<std::uint32_t> tris;
-    std::vector<std::uint32_t> v(o.size());
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint32_t>(i);
     auto isEar = [&](std::size_t k) {
         const std::size_t m = v.size();
-        const glm::vec2 a = o[v[(k + m - 1) % m]], b = o[v[k]], c = o[v[(k + 1) % m]];
+        const glm::vec2 a = pts[v[(k + m - 1) % m]], b = pts[v[k]], c = pts[v[(k + 1) % m]];
         if (cross2(b - a, c - b) < 0.0f) return false;  // reflex
         for (std::size_t j = 0; j < m; ++j) {
             if (j == k || j == (k + 1) % m || j == (k + m - 1) % m) continue;
-            const glm::vec2 p = o[v[j]];
+            const glm::vec2 p = pts[v[j]];
             if (p == a || p == b || p == c) continue;
             if (cross2(b - a, p - a) >= 0.0f && cross2(c - b, p - b) >= 0.0f && cross2(a - c, p - c) >= 0.0f)
                 return false;
@@ -252,6 +252,93 @@ std::vector<std::uint32_t> triangulate(const Outline& o) {
     }
     if (v.size() == 3) tris.insert(tris.end(), {v[0], v[1], v[2]});
     return tris;
+}
+
+bool pointInPolygon(glm::vec2 p, const Outline& o) {
+    bool in = false;
+    for (std::size_t i = 0, n = o.size(), j = n - 1; i < n; j = i++) {
+        if ((o[i].y > p.y) != (o[j].y > p.y) &&
+            p.x < (o[j].x - o[i].x) * (p.y - o[i].y) / (o[j].y - o[i].y) + o[i].x)
+            in = !in;
+    }
+    return in;
+}
+
+bool outlinesCross(const Outline& a, const Outline& b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t j = 0; j < b.size(); ++j)
+            if (segmentsCross(a[i], a[(i + 1) % a.size()], b[j], b[(j + 1) % b.size()])) return true;
+    return false;
+}
+
+// Joins each hole to the outer polygon by a bridge from its rightmost point to a visible point
+// further right, so one ear-clipping pass fills the face around the holes. Holes are CCW like
+// the outer polygon and are walked the other way when spliced in.
+std::vector<std::uint32_t> bridgeHoles(const std::vector<glm::vec2>& pts, std::size_t outerCount,
+                                       const std::vector<std::pair<std::uint32_t, std::uint32_t>>& holeRanges) {
+    std::vector<std::uint32_t> poly(outerCount);
+    for (std::size_t i = 0; i < outerCount; ++i) poly[i] = static_cast<std::uint32_t>(i);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> order = holeRanges;
+    auto rightmost = [&](const std::pair<std::uint32_t, std::uint32_t>& h) {
+        std::uint32_t best = h.first;
+        for (std::uint32_t i = h.first; i < h.first + h.second; ++i)
+            if (pts[i].x > pts[best].x) best = i;
+        return best;
+    };
+    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) { return pts[rightmost(a)].x > pts[rightmost(b)].x; });
+    for (const auto& h : order) {
+        const std::uint32_t mi = rightmost(h);
+        const glm::vec2 mp = pts[mi];
+        // Nearest crossing of the ray from M towards +x.
+        float bestX = std::numeric_limits<float>::infinity();
+        std::size_t bestK = 0;
+        for (std::size_t k = 0; k < poly.size(); ++k) {
+            const glm::vec2 a = pts[poly[k]], b = pts[poly[(k + 1) % poly.size()]];
+            if (a.y == b.y) continue;
+            if ((a.y - mp.y) * (b.y - mp.y) > 0.0f) continue;
+            const float x = a.x + (mp.y - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (x < mp.x || x >= bestX) continue;
+            bestX = x;
+            bestK = a.x > b.x ? k : (k + 1) % poly.size();
+        }
+        if (!std::isfinite(bestX)) continue;  // cannot happen for a hole inside the face
+        // A reflex vertex inside the triangle M, hit point, candidate would hide the candidate: take
+        // the one closest in angle to the ray instead.
+        const glm::vec2 hit(bestX, mp.y), cand = pts[poly[bestK]];
+        float bestCos = -2.0f;
+        std::size_t pick = bestK;
+        const float side = cross2(hit - mp, cand - mp);
+        for (std::size_t k = 0; k < poly.size(); ++k) {
+            const std::size_t m = poly.size();
+            const glm::vec2 r = pts[poly[k]];
+            if (k == bestK || r == cand) continue;
+            const glm::vec2 a = pts[poly[(k + m - 1) % m]], c = pts[poly[(k + 1) % m]];
+            if (cross2(r - a, c - r) >= 0.0f) continue;  // not reflex
+            // inside triangle (mp, hit, cand), either orientation
+            const float d1 = cross2(hit - mp, r - mp), d2 = cross2(cand - hit, r - hit), d3 = cross2(mp - cand, r - cand);
+            const bool inside = side >= 0.0f ? (d1 >= 0 && d2 >= 0 && d3 >= 0) : (d1 <= 0 && d2 <= 0 && d3 <= 0);
+            if (!inside) continue;
+            const glm::vec2 d = r - mp;
+            const float len = glm::length(d);
+            if (len <= 0.0f) continue;
+            const float cosA = d.x / len;
+            if (cosA > bestCos) {
+                bestCos = cosA;
+                pick = k;
+            }
+        }
+        std::vector<std::uint32_t> splice;
+        splice.reserve(poly.size() + h.second + 2);
+        splice.insert(splice.end(), poly.begin(), poly.begin() + static_cast<std::ptrdiff_t>(pick) + 1);
+        for (std::uint32_t s = 0; s <= h.second; ++s) {
+            const std::uint32_t local = (mi - h.first + h.second - s % h.second) % h.second;
+            splice.push_back(h.first + local);
+        }
+        splice.push_back(poly[pick]);
+        splice.insert(splice.end(), poly.begin() + static_cast<std::ptrdiff_t>(pick) + 1, poly.end());
+        poly = std::move(splice);
+    }
+    return poly;
 }
 
 // A polygon with a circular fillet of radius[i] at each corner, about `points` points in all;
@@ -445,7 +532,45 @@ float maxSlabBevel(const Outline& outline) {
     return maxBevelOfClean(o, miter);
 }
 
-Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int bevelSegments) {
+namespace {
+
+// The flat part of a slab's faces: the outline moved in by the edge round.
+Outline slabFace(const Outline& cleanOuter, float bevel) {
+    std::vector<glm::vec2> dir, miter;
+    outlineNormals(cleanOuter, dir, miter);
+    return insetOutline(cleanOuter, miter, bevel);
+}
+
+std::string holeProblem(const Outline& face, const std::vector<Outline>& earlier, const Outline& hole) {
+    if (hole.size() < 3) return "needs at least 3 distinct points";
+    if (firstCrossingEdge(hole) >= 0) return "crosses itself";
+    if (outlinesCross(face, hole) || !pointInPolygon(hole[0], face)) return "is not inside the flat part of the face";
+    for (std::size_t k = 0; k < earlier.size(); ++k) {
+        if (outlinesCross(earlier[k], hole) || pointInPolygon(hole[0], earlier[k]) || pointInPolygon(earlier[k][0], hole))
+            return "overlaps hole " + std::to_string(k);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string slabHoleProblem(const Outline& outline, float bevel, const std::vector<Outline>& earlier,
+                            const Outline& hole) {
+    const Outline o = cleanOutline(outline);
+    if (o.size() < 3 || firstCrossingEdge(o) >= 0) return "the slab's outline is not a simple polygon";
+    std::vector<Outline> before;
+    for (const Outline& e : earlier) before.push_back(cleanOutline(e));
+    return holeProblem(slabFace(o, std::max(bevel, 0.0f)), before, cleanOutline(hole));
+}
+
+Outline placeOutline(Outline outline, glm::vec2 at, float degrees) {
+    const float a = degrees * kPi / 180.0f, c = std::cos(a), s = std::sin(a);
+    for (glm::vec2& p : outline) p = glm::vec2(c * p.x - s * p.y, s * p.x + c * p.y) + at;
+    return outline;
+}
+
+Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int bevelSegments,
+                     const std::vector<Outline>& holes) {
     Mesh m;
     m.name = "slab";
     const Outline o = cleanOutline(outline);
@@ -495,12 +620,50 @@ Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int b
             addQuad(m.indices, bot + i0, bot + i1, top + i1, top + i0);
         }
     }
-    // Both faces use the same inset outline; the back one is wound the other way.
-    const std::vector<std::uint32_t> cap = triangulate(insetOutline(o, miter, rings.front().inset));
-    const auto back = static_cast<std::uint32_t>((rings.size() - 1) * n);
-    m.indices.insert(m.indices.end(), cap.begin(), cap.end());
+
+    // The faces: the inset outline with the holes, one triangulation for both, the back one wound
+    // the other way. `front`/`back` map the triangulation's points to vertices.
+    const Outline face = insetOutline(o, miter, rings.front().inset);
+    std::vector<glm::vec2> pts(face.begin(), face.end());
+    std::vector<std::uint32_t> front(n), back(n);
+    const auto backRing = static_cast<std::uint32_t>((rings.size() - 1) * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        front[i] = static_cast<std::uint32_t>(i);
+        back[i] = backRing + static_cast<std::uint32_t>(i);
+    }
+    std::vector<Outline> cut;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    for (const Outline& raw : holes) {
+        const Outline h = cleanOutline(raw);
+        if (!holeProblem(face, cut, h).empty()) continue;
+        cut.push_back(h);
+        ranges.emplace_back(static_cast<std::uint32_t>(pts.size()), static_cast<std::uint32_t>(h.size()));
+        // Four rings with hard edges: front face, wall top, wall bottom, back face. The wall
+        // faces into the hole.
+        std::vector<glm::vec2> hdir, hmiter;
+        outlineNormals(h, hdir, hmiter);
+        const auto base = static_cast<std::uint32_t>(m.positions.size());
+        const std::size_t hn = h.size();
+        const float zs[4] = {half, half, -half, -half};
+        for (int r = 0; r < 4; ++r) {
+            for (std::size_t i = 0; i < hn; ++i) {
+                m.positions.emplace_back(h[i], zs[r]);
+                m.normals.push_back(r == 0 ? glm::vec3(0, 0, 1) : r == 3 ? glm::vec3(0, 0, -1) : glm::vec3(-hdir[i], 0.0f));
+            }
+        }
+        const auto wallTop = base + static_cast<std::uint32_t>(hn), wallBot = base + static_cast<std::uint32_t>(2 * hn);
+        for (std::size_t i = 0; i < hn; ++i) {
+            const auto i0 = static_cast<std::uint32_t>(i), i1 = static_cast<std::uint32_t>((i + 1) % hn);
+            addQuad(m.indices, wallTop + i0, wallTop + i1, wallBot + i1, wallBot + i0);
+            pts.push_back(h[i]);
+            front.push_back(base + i0);
+            back.push_back(base + static_cast<std::uint32_t>(3 * hn) + i0);
+        }
+    }
+    const std::vector<std::uint32_t> cap = triangulate(pts, bridgeHoles(pts, n, ranges));
     for (std::size_t t = 0; t + 2 < cap.size(); t += 3) {
-        m.indices.insert(m.indices.end(), {back + cap[t], back + cap[t + 2], back + cap[t + 1]});
+        m.indices.insert(m.indices.end(), {front[cap[t]], front[cap[t + 1]], front[cap[t + 2]]});
+        m.indices.insert(m.indices.end(), {back[cap[t]], back[cap[t + 2]], back[cap[t + 1]]});
     }
     planarUvs(m);
     m.computeBounds();
@@ -509,7 +672,7 @@ Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int b
 
 Mesh makeRoundedBoard(const RoundedBoardParams& p) {
     Mesh m = makeOutlineSlab(outlineRoundedRect(p.width, p.height, p.radius, p.cornerSegments), p.thickness,
-                             p.bevel, p.bevelSegments);
+                             p.bevel, p.bevelSegments, p.holes);
     m.name = "roundedBoard";
     return m;
 }
@@ -582,7 +745,7 @@ Outline dimpleOutline(DimpleShape shape, float size, int points) {
 Mesh makeDimple(DimpleShape shape, const DimpleParams& p) {
     Mesh m;
     m.name = std::string("dimple.") + dimpleShapeName(shape);
-    if (!(p.size > 0.0f)) return m;
+    if (!(p.size > 0.0f) || !(p.height > 0.0f)) return m;
     const Outline o = dimpleOutline(shape, p.size, p.outlinePoints);
     const std::size_t n = o.size();
     const int rings = std::clamp(p.rings, 2, 64);
@@ -782,11 +945,11 @@ GenParamReader::GenParamReader(const nlohmann::json& spec, std::string what)
     : spec_(spec), what_(std::move(what)) {}
 
 void GenParamReader::fail(const char* key, const std::string& why) {
-    if (error_.empty()) error_ = what_ + ": \"" + key + "\" " + why;
+    if (error_.empty()) error_ = (what_.empty() ? "" : what_ + ": ") + "\"" + key + "\" " + why;
 }
 
 const nlohmann::json* GenParamReader::find(const char* key) {
-    known_.emplace_back(key);
+    if (std::find(known_.begin(), known_.end(), key) == known_.end()) known_.emplace_back(key);
     if (!spec_.is_object()) return nullptr;
     const auto it = spec_.find(key);
     return it == spec_.end() ? nullptr : &*it;
@@ -879,6 +1042,32 @@ bool readScale2(GenParamReader& r, const char* key, glm::vec2& scale) {
     return false;
 }
 
+// A list of [x, y]; checked as given (before any reordering), so point numbers match the file.
+std::string parsePoints(const nlohmann::json& j, Outline& out) {
+    if (!j.is_array()) return "must be a list of [x, y] points (got " + std::string(j.type_name()) + ")";
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const nlohmann::json& p = j[i];
+        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
+            !std::isfinite(p[0].get<double>()) || !std::isfinite(p[1].get<double>())) {
+            return "point " + std::to_string(i) + " must be [x, y] (got " + p.dump() + ")";
+        }
+        out.emplace_back(p[0].get<float>(), p[1].get<float>());
+    }
+    Outline given;
+    for (glm::vec2 p : out)
+        if (given.empty() || p != given.back()) given.push_back(p);
+    if (given.size() > 1 && given.front() == given.back()) given.pop_back();
+    if (given.size() < 3) return "needs at least 3 distinct points (got " + std::to_string(given.size()) + ")";
+    int other = -1;
+    const int e = firstCrossingEdge(given, &other);
+    if (e >= 0) {
+        return "crosses itself (the edge after point " + std::to_string(e) + " meets the edge after point " +
+               std::to_string(other) + ")";
+    }
+    if (std::fabs(outlineSignedArea2(given)) < 1e-12f) return "encloses no area";
+    return {};
+}
+
 bool readOutline(GenParamReader& r, Outline& out, int points) {
     const nlohmann::json* j = r.find("outline");
     if (!r.ok()) return false;
@@ -902,34 +1091,62 @@ bool readOutline(GenParamReader& r, Outline& out, int points) {
         r.fail("outline", "must be a name or a list of [x, y] points (got " + std::string(j->type_name()) + ")");
         return false;
     }
+    std::string why = parsePoints(*j, out);
+    if (!why.empty()) r.fail("outline", why);
+    return why.empty();
+}
+
+// A hole: a dimple's footprint {"shape", "size", "at", "angle", "points"} or {"outline": points}.
+std::string parseHole(const nlohmann::json& j, Outline& out) {
+    if (!j.is_object()) return "must be an object with \"shape\" or \"outline\" (got " + j.dump() + ")";
+    GenParamReader r(j, "");
+    if (const nlohmann::json* pts = r.find("outline")) {
+        const std::string why = parsePoints(*pts, out);
+        if (!why.empty()) return "\"outline\" " + why;
+        r.rejectUnknown();
+        return r.error();
+    }
+    std::string shapeName;
+    r.string("shape", shapeName);
+    if (!r.ok()) return r.error();
+    const std::optional<DimpleShape> shape = parseDimpleShape(shapeName);
+    if (shapeName.empty()) return "needs \"shape\" (a dimple shape) or \"outline\" (a list of [x, y] points)";
+    if (!shape) return "\"shape\" names no shape: \"" + shapeName + "\" (known: circle, cube, oval, triangle, star)";
+    float size = 1.0f, angle = 0.0f;
+    int points = DimpleParams{}.outlinePoints;
+    glm::vec2 at(0.0f);
+    r.number("size", size, 0.0f, 1000.0f, true);
+    r.number("angle", angle, -360.0f, 360.0f);
+    r.integer("points", points, 12, 256);
+    if (const nlohmann::json* a = r.find("at"); a && r.ok()) {
+        if (!a->is_array() || a->size() != 2 || !(*a)[0].is_number() || !(*a)[1].is_number())
+            r.fail("at", "must be [x, y] (got " + a->dump() + ")");
+        else
+            at = glm::vec2((*a)[0].get<float>(), (*a)[1].get<float>());
+    }
+    r.rejectUnknown();
+    if (!r.ok()) return r.error();
+    out = placeOutline(dimpleOutline(*shape, size, points), at, angle);
+    return {};
+}
+
+// "holes": a list of holes, checked against the face they are cut into.
+bool readHoles(GenParamReader& r, const Outline& outline, float bevel, std::vector<Outline>& holes) {
+    const nlohmann::json* j = r.find("holes");
+    if (!j || !r.ok()) return r.ok();
+    if (!j->is_array()) {
+        r.fail("holes", "must be a list (got " + std::string(j->type_name()) + ")");
+        return false;
+    }
     for (std::size_t i = 0; i < j->size(); ++i) {
-        const nlohmann::json& p = (*j)[i];
-        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
-            !std::isfinite(p[0].get<double>()) || !std::isfinite(p[1].get<double>())) {
-            r.fail("outline", "point " + std::to_string(i) + " must be [x, y] (got " + p.dump() + ")");
+        Outline h;
+        std::string why = parseHole((*j)[i], h);
+        if (why.empty()) why = slabHoleProblem(outline, bevel, holes, h);
+        if (!why.empty()) {
+            r.fail("holes", "item " + std::to_string(i) + ": " + why);
             return false;
         }
-        out.emplace_back(p[0].get<float>(), p[1].get<float>());
-    }
-    // Checked as given (before reordering), so the point numbers in the message match the file.
-    Outline given;
-    for (glm::vec2 p : out)
-        if (given.empty() || p != given.back()) given.push_back(p);
-    if (given.size() > 1 && given.front() == given.back()) given.pop_back();
-    if (given.size() < 3) {
-        r.fail("outline", "needs at least 3 distinct points (got " + std::to_string(given.size()) + ")");
-        return false;
-    }
-    int other = -1;
-    const int e = firstCrossingEdge(given, &other);
-    if (e >= 0) {
-        r.fail("outline", "crosses itself (the edge after point " + std::to_string(e) + " meets the edge after point " +
-                              std::to_string(other) + ")");
-        return false;
-    }
-    if (std::fabs(outlineSignedArea2(given)) < 1e-12f) {
-        r.fail("outline", "encloses no area");
-        return false;
+        holes.push_back(std::move(h));
     }
     return true;
 }
@@ -965,6 +1182,8 @@ MeshPtr buildRoundedBoard(GenParamReader& r) {
     r.integer("segments", p.cornerSegments, 1, 64);
     r.integer("bevelSegments", p.bevelSegments, 1, 32);
     if (!r.ok()) return nullptr;
+    const Outline outline = outlineRoundedRect(p.width, p.height, p.radius, p.cornerSegments);
+    if (!readHoles(r, outline, std::min(p.bevel, maxSlabBevel(outline)), p.holes)) return nullptr;
     return std::make_shared<Mesh>(makeRoundedBoard(p));
 }
 
@@ -993,7 +1212,9 @@ MeshPtr buildOutlineSlab(GenParamReader& r) {
     } else {
         bevel = std::min(thickness * 0.4f, safe);
     }
-    return std::make_shared<Mesh>(makeOutlineSlab(outline, thickness, bevel, bevelSegments));
+    std::vector<Outline> holes;
+    if (!readHoles(r, outline, bevel, holes)) return nullptr;
+    return std::make_shared<Mesh>(makeOutlineSlab(outline, thickness, bevel, bevelSegments, holes));
 }
 
 MeshPtr buildSphere(GenParamReader& r) {

@@ -29,8 +29,8 @@ Outline outlineCircle(float radius, int segments = 64);
 /// (clamped to half the shorter side), `cornerSegments` chords per corner.
 Outline outlineRoundedRect(float width, float height, float radius, int cornerSegments = 8);
 /// Board shapes fitted to a unit box (the longer side is 1, centred on the origin); scale them to
-/// the board's size. Every convex bend has a radius of at least ~0.06, so a slab scaled by 4 takes
-/// a bevel of 0.2 or more.
+/// the board's size. They take an edge round of about 0.035 of their size (0.14 at a scale of 4);
+/// maxSlabBevel gives the exact limit.
 Outline outlineFlame(int points = 160);
 Outline outlineFoot(int points = 160);
 Outline outlineTurtle(int points = 192);
@@ -50,6 +50,7 @@ struct RoundedBoardParams {
     float bevel = 0.2f;           // roundness of the edges; at thickness/2 the rim is a half-round
     int cornerSegments = 10;      // chords per corner
     int bevelSegments = 6;        // chords per quarter of the edge round
+    std::vector<Outline> holes;   // through-holes for dimples, see makeOutlineSlab
 };
 
 /// A thick rounded slab centred on the origin: flat front face at z = +thickness/2, back face at
@@ -60,7 +61,22 @@ Mesh makeRoundedBoard(const RoundedBoardParams& params);
 /// (0 gives hard edges). The bevel is reduced where the outline's tightest convex bend or
 /// narrowest neck cannot take it (see maxSlabBevel). An outline that is not a simple polygon of
 /// at least 3 points gives an empty mesh.
-Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int bevelSegments = 6);
+///
+/// `holes` (in the slab's own units) are cut straight through with hard edges: a pressed dimple
+/// sinks below the face it sits on, so a board that shows it pushed in needs a hole under it,
+/// the dimple's own outline placed where the dimple is (see placeOutline). The dimples of the
+/// front and the back face share the hole. Holes that are not simple, leave the flat part of
+/// the faces or overlap another hole are left out (slabHoleProblem says why).
+Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int bevelSegments = 6,
+                     const std::vector<Outline>& holes = {});
+
+/// Why `hole` cannot be cut into a slab of `outline` with `bevel` next to the holes before it
+/// (`earlier`), or an empty string when it can.
+std::string slabHoleProblem(const Outline& outline, float bevel, const std::vector<Outline>& earlier,
+                            const Outline& hole);
+
+/// The outline turned by `degrees` (counter-clockwise) about the origin, then moved to `at`.
+Outline placeOutline(Outline outline, glm::vec2 at, float degrees = 0.0f);
 
 /// The largest edge round the outline takes without its inset folding over (0 when none).
 float maxSlabBevel(const Outline& outline);
@@ -121,9 +137,13 @@ Mesh makeCylinder(float radius, float height, int segments = 48, float bevel = 0
 ///   {"gen":"dimple", "shape":"star", "size":1, "height":0.25, "pressed":0.6, "rim":0,
 ///    "skirt":0, "points":72, "rings":10}
 ///   {"gen":"roundedBoard", "width":6, "height":9, "thickness":0.5, "radius":1.2, "bevel":0.2,
-///    "segments":10, "bevelSegments":6}
+///    "segments":10, "bevelSegments":6, "holes":[...]}
 ///   {"gen":"outlineSlab", "outline":"flame"|"foot"|"turtle"|"circle"|[[x,y],...],
-///    "scale":4 or [sx,sy], "thickness":0.5, "bevel":0.2, "bevelSegments":6, "points":160}
+///    "scale":4 or [sx,sy], "thickness":0.5, "bevel":0.4*thickness or what fits,
+///    "bevelSegments":6, "points":160, "holes":[...]}
+///     a hole: {"shape":"star", "size":1, "at":[x,y], "angle":0, "points":72} (a dimple's
+///     footprint, matching {"gen":"dimple"} with the same shape, size and points) or
+///     {"outline":[[x,y],...]}; in board units, after "scale"
 ///   {"gen":"sphere", "radius":0.5, "segments":32}
 ///   {"gen":"box", "size":[1,1,1] or 1}
 ///   {"gen":"cylinder", "radius":0.5, "height":0.3, "segments":48, "bevel":0}
