@@ -1,0 +1,439 @@
+// Scene drawing: background gradient, lit meshes with the pressed blend shape, then the UI.
+#include "platform/render/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/app/Engine.h"
+#include "platform/render/Components.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/UiRenderer.h"
+
+namespace qb {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Shaders
+// ---------------------------------------------------------------------------------------------
+
+const char* kMeshVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec3 aDeltaPos;
+layout(location = 4) in vec3 aDeltaNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform float uWeight;   // blend weight / 100
+uniform float uCavity;   // 1 / the mesh's longest blend delta
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out float vSink;
+void main() {
+    vec3 p = aPos + aDeltaPos * uWeight;
+    vec3 n = aNormal + aDeltaNormal * uWeight;
+    vSink = clamp(length(aDeltaPos) * uWeight * uCavity, 0.0, 1.0);
+    vec4 w = uModel * vec4(p, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * n;
+    vUv = aUv;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFs = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in float vSink;
+uniform vec4 uColor;
+uniform float uGloss;
+uniform int uPattern;
+uniform vec4 uPatternColor;
+uniform float uPatternScale;
+uniform vec3 uLightDir;    // towards the light
+uniform vec3 uLightColor;
+uniform vec3 uCamPos;
+uniform vec3 uSky;
+uniform vec3 uGround;
+out vec4 fragColor;
+
+vec3 hsv2rgb(vec3 c) {
+    vec3 p = abs(fract(c.xxx + vec3(0.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0);
+    return c.z * mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), c.y);
+}
+
+// Coverage of the pattern at uv (0..1), antialiased with the pixel footprint.
+float patternMask(vec2 uv, out vec3 tint) {
+    tint = uPatternColor.rgb;
+    vec2 q = uv * uPatternScale;
+    float aa = max(fwidth(q.x) + fwidth(q.y), 1e-4);
+    if (uPattern == 1) {  // stripes
+        float d = abs(fract(q.x + q.y) - 0.5) - 0.25;
+        return clamp(0.5 - d / aa, 0.0, 1.0);
+    } else if (uPattern == 2) {  // dots
+        float d = length(fract(q * 4.0) - 0.5) - 0.22;
+        return clamp(0.5 - d / (aa * 4.0), 0.0, 1.0);
+    } else if (uPattern == 3) {  // checker
+        vec2 f = fract(q * 4.0) - 0.5;
+        float d = f.x * f.y;
+        return clamp(0.5 + d / (aa * 2.0), 0.0, 1.0);
+    } else if (uPattern == 4) {  // rainbow bands across the board
+        tint = hsv2rgb(vec3(fract(q.y * 0.999), 0.45, 1.0));
+        return 0.85;
+    } else if (uPattern == 5) {  // waves
+        float d = abs(fract(q.y * 4.0 + 0.12 * sin(q.x * 18.0)) - 0.5) - 0.18;
+        return clamp(0.5 - d / (aa * 4.0), 0.0, 1.0);
+    } else if (uPattern == 6) {  // grid
+        vec2 f = abs(fract(q * 4.0) - 0.5);
+        float d = 0.42 - max(f.x, f.y);
+        return clamp(0.5 - d / (aa * 4.0), 0.0, 1.0);
+    }
+    return 0.0;
+}
+
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 v = normalize(uCamPos - vWorld);
+    vec3 l = normalize(uLightDir);
+    vec3 base = uColor.rgb;
+    if (uPattern != 0) {
+        vec3 tint;
+        float m = patternMask(vUv, tint);
+        base = mix(base, tint, m * uPatternColor.a);
+    }
+    // Silicone scatters light inside: shadows keep a deeper, more saturated body colour.
+    vec3 deep = base * base * 0.85 + base * 0.15;
+    float ndl = dot(n, l);
+    const float wrap = 0.55;
+    float diffuse = clamp((ndl + wrap) / (1.0 + wrap), 0.0, 1.0);
+    vec3 body = mix(deep, base, diffuse);
+    vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
+    vec3 color = body * (0.42 * ambient + 0.70 * uLightColor * diffuse + 0.12);
+    // The pressed inside is shaded by its own walls.
+    color *= 1.0 - 0.38 * vSink;
+
+    vec3 h = normalize(l + v);
+    float ndh = max(dot(n, h), 0.0);
+    float sharpPower = mix(12.0, 90.0, uGloss);
+    float spec = pow(ndh, sharpPower) * (0.15 + 0.55 * uGloss) + pow(ndh, 5.0) * 0.10 * (0.4 + uGloss);
+    float fres = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+    color += uLightColor * spec * (1.0 - 0.5 * vSink);
+    color += uSky * fres * (0.22 + 0.18 * uGloss);
+
+    // A soft shoulder keeps highlights from clipping flat.
+    color = mix(color, 1.0 - 0.15 * exp(-(color - 0.85) / 0.15), step(0.85, color));
+    fragColor = vec4(clamp(color, 0.0, 1.0), uColor.a);
+}
+)";
+
+const char* kBackgroundVs = R"(#version 300 es
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kBackgroundFs = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+uniform vec4 uTop;
+uniform vec4 uBottom;
+uniform vec2 uSize;
+out vec4 fragColor;
+void main() {
+    float t = smoothstep(0.0, 1.0, vUv.y);
+    vec3 c = mix(uBottom.rgb, uTop.rgb, t);
+    // A faint glow behind the toy and darker corners keep the eye in the middle.
+    vec2 d = (vUv - vec2(0.5, 0.52)) * vec2(uSize.x / uSize.y, 1.0);
+    c *= 1.04 - 0.16 * dot(d, d);
+    // Dither: an 8-bit gradient over a tall screen would band.
+    float n = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+    c += (n - 0.5) / 255.0;
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+struct Draw {
+    const MeshRenderer* renderer;
+    const Material* material;
+    glm::mat4 model;
+    float weight;
+    float depth;
+};
+
+const Material& defaultMaterial() {
+    static const Material m = [] {
+        Material d;
+        d.name = "default";
+        d.color = glm::vec4(0.85f, 0.85f, 0.88f, 1);
+        return d;
+    }();
+    return m;
+}
+
+}  // namespace
+
+int patternCode(const std::string& name) {
+    static const char* const names[] = {"", "stripes", "dots", "checker", "rainbow", "waves", "grid"};
+    for (int i = 0; i < static_cast<int>(sizeof names / sizeof names[0]); ++i)
+        if (name == names[i]) return i;
+    return 0;
+}
+
+GlRenderer::GlRenderer() = default;
+
+GlRenderer::~GlRenderer() {
+    // The context may already be gone at process exit; GL ignores names it does not know.
+    for (auto& [k, m] : meshes_) {
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+        glDeleteVertexArrays(1, &m.vao);
+    }
+    if (meshProgram_) glDeleteProgram(meshProgram_);
+    if (backgroundProgram_) glDeleteProgram(backgroundProgram_);
+    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+}
+
+std::string GlRenderer::init() {
+    std::string err;
+    meshProgram_ = gl::buildProgram(kMeshVs, kMeshFs, "mesh", err);
+    if (!meshProgram_) return err;
+    backgroundProgram_ = gl::buildProgram(kBackgroundVs, kBackgroundFs, "background", err);
+    if (!backgroundProgram_) return err;
+    auto loc = [&](const char* n) { return glGetUniformLocation(meshProgram_, n); };
+    u_.model = loc("uModel");
+    u_.viewProj = loc("uViewProj");
+    u_.normalMat = loc("uNormalMat");
+    u_.weight = loc("uWeight");
+    u_.cavity = loc("uCavity");
+    u_.color = loc("uColor");
+    u_.gloss = loc("uGloss");
+    u_.pattern = loc("uPattern");
+    u_.patternColor = loc("uPatternColor");
+    u_.patternScale = loc("uPatternScale");
+    u_.lightDir = loc("uLightDir");
+    u_.lightColor = loc("uLightColor");
+    u_.camPos = loc("uCamPos");
+    u_.sky = loc("uSky");
+    u_.ground = loc("uGround");
+    bgTop_ = glGetUniformLocation(backgroundProgram_, "uTop");
+    bgBottom_ = glGetUniformLocation(backgroundProgram_, "uBottom");
+    bgSize_ = glGetUniformLocation(backgroundProgram_, "uSize");
+    glGenVertexArrays(1, &emptyVao_);
+    ui_ = std::make_unique<UiRenderer>();
+    err = ui_->init();
+    if (!err.empty()) return err;
+    return gl::takeError();
+}
+
+GlRenderer::GpuMesh* GlRenderer::gpuMesh(const MeshPtr& m) {
+    if (!m || m->positions.empty() || m->indices.empty()) return nullptr;
+    auto it = meshes_.find(m.get());
+    if (it != meshes_.end()) {
+        GpuMesh& g = it->second;
+        // The address can be reused by a new mesh after the old one died.
+        if (g.source.lock() == m && g.revision == m->revision) {
+            g.used = true;
+            return &g;
+        }
+    }
+    GpuMesh& g = meshes_[m.get()];
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    g.source = m;
+    g.revision = m->revision;
+    g.used = true;
+    const std::size_t n = m->positions.size();
+    const BlendShape* bs = m->blendShapes.empty() ? nullptr : &m->blendShapes[0];
+    constexpr int kStride = 14;
+    std::vector<float> v(n * kStride, 0.0f);
+    float longest = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        float* o = &v[i * kStride];
+        const glm::vec3 p = m->positions[i];
+        const glm::vec3 nr = i < m->normals.size() ? m->normals[i] : glm::vec3(0, 0, 1);
+        const glm::vec2 uv = i < m->uvs.size() ? m->uvs[i] : glm::vec2(0.0f);
+        o[0] = p.x, o[1] = p.y, o[2] = p.z;
+        o[3] = nr.x, o[4] = nr.y, o[5] = nr.z;
+        o[6] = uv.x, o[7] = uv.y;
+        if (bs) {
+            const glm::vec3 dp = i < bs->deltaPositions.size() ? bs->deltaPositions[i] : glm::vec3(0.0f);
+            const glm::vec3 dn = i < bs->deltaNormals.size() ? bs->deltaNormals[i] : glm::vec3(0.0f);
+            o[8] = dp.x, o[9] = dp.y, o[10] = dp.z;
+            o[11] = dn.x, o[12] = dn.y, o[13] = dn.z;
+            longest = std::max(longest, glm::length(dp));
+        }
+    }
+    g.cavityScale = longest > 1e-6f ? 1.0f / longest : 0.0f;
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    const GLsizei stride = kStride * sizeof(float);
+    const int offsets[] = {0, 3, 6, 8, 11};
+    const int sizes[] = {3, 3, 2, 3, 3};
+    for (GLuint a = 0; a < 5; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offsets[a] * sizeof(float))));
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(std::uint32_t)),
+                 m->indices.data(), GL_STATIC_DRAW);
+    g.indexCount = static_cast<GLsizei>(m->indices.size());
+    glBindVertexArray(0);
+    return &g;
+}
+
+void GlRenderer::dropUnusedMeshes() {
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        GpuMesh& g = it->second;
+        if (g.source.expired()) {
+            glDeleteBuffers(1, &g.vbo);
+            glDeleteBuffers(1, &g.ibo);
+            glDeleteVertexArrays(1, &g.vao);
+            it = meshes_.erase(it);
+        } else {
+            g.used = false;
+            ++it;
+        }
+    }
+}
+
+void GlRenderer::drawBackground(glm::vec4 top, glm::vec4 bottom) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glUseProgram(backgroundProgram_);
+    glUniform4fv(bgTop_, 1, glm::value_ptr(top));
+    glUniform4fv(bgBottom_, 1, glm::value_ptr(bottom));
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    glUniform2f(bgSize_, static_cast<float>(vp[2]), static_cast<float>(vp[3]));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void GlRenderer::render(Engine& e, glm::ivec2 size) {
+    stats_ = Stats{};
+    if (!ready() || size.x <= 0 || size.y <= 0) return;
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepthf(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // The main camera: the first active, enabled camera tagged "MainCamera".
+    Camera* cam = nullptr;
+    for (Camera* c : e.liveCameras())
+        if (c->isActiveAndEnabled() && c->gameObject().compareTag("MainCamera")) {
+            cam = c;
+            break;
+        }
+    const Camera defaults;
+    drawBackground(cam ? cam->backgroundTop : defaults.backgroundTop,
+                   cam ? cam->backgroundBottom : defaults.backgroundBottom);
+
+    if (cam) {
+        const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+        const glm::mat4 view = cam->view();
+        const glm::mat4 viewProj = cam->projection(aspect) * view;
+        const glm::vec3 camPos = cam->transform().position();
+
+        // Without a Light in the scene the key light comes from the upper left, in front.
+        glm::vec3 lightDir = glm::normalize(glm::vec3(-0.35f, 0.65f, 0.68f));
+        glm::vec3 lightColor(1.0f);
+        bool haveLight = false;
+        std::vector<Draw> opaque, blended;
+        for (const auto& c : e.liveComponents()) {
+            if (auto* l = dynamic_cast<Light*>(c.get())) {
+                if (!haveLight && l->isActiveAndEnabled()) {
+                    haveLight = true;
+                    lightDir = -l->transform().forward();
+                    lightColor = l->color * l->intensity;
+                }
+                continue;
+            }
+            auto* r = dynamic_cast<MeshRenderer*>(c.get());
+            if (!r || !r->isActiveAndEnabled() || !r->mesh) continue;
+            const Material* mat = r->materials.empty() || !r->materials[0] ? &defaultMaterial() : r->materials[0].get();
+            float w = 0.0f;
+            if (auto* s = dynamic_cast<SkinnedMeshRenderer*>(r)) w = s->getBlendShapeWeight(0) / 100.0f;
+            const glm::mat4& model = r->transform().localToWorld();
+            const glm::vec4 viewPos = view * model[3];
+            Draw d{r, mat, model, w, -viewPos.z};
+            (mat->color.a < 0.999f ? blended : opaque).push_back(d);
+        }
+        std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
+
+        glUseProgram(meshProgram_);
+        glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(u_.lightDir, 1, glm::value_ptr(lightDir));
+        glUniform3fv(u_.lightColor, 1, glm::value_ptr(lightColor));
+        glUniform3fv(u_.camPos, 1, glm::value_ptr(camPos));
+        // Ambient from the background: a cool sky above, a warmer, darker bounce below.
+        const glm::vec3 top(cam->backgroundTop), bottom(cam->backgroundBottom);
+        const glm::vec3 sky = glm::mix(glm::vec3(1.0f), top, 0.35f);
+        const glm::vec3 ground = glm::mix(glm::vec3(0.62f, 0.56f, 0.58f), bottom, 0.3f);
+        glUniform3fv(u_.sky, 1, glm::value_ptr(sky));
+        glUniform3fv(u_.ground, 1, glm::value_ptr(ground));
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+
+        static std::set<std::string> unknownPatterns;
+        auto draw = [&](const Draw& d) {
+            GpuMesh* g = gpuMesh(d.renderer->mesh);
+            if (!g) return;
+            const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(d.model));
+            glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(d.model));
+            glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+            glUniform1f(u_.weight, d.weight);
+            glUniform1f(u_.cavity, g->cavityScale);
+            glUniform4fv(u_.color, 1, glm::value_ptr(d.material->color));
+            glUniform1f(u_.gloss, d.material->gloss);
+            const int pattern = patternCode(d.material->pattern);
+            if (pattern == 0 && !d.material->pattern.empty() && unknownPatterns.insert(d.material->pattern).second)
+                e.log().write("render: material \"" + d.material->name + "\" has an unknown pattern \"" +
+                              d.material->pattern + "\"; drawn plain");
+            glUniform1i(u_.pattern, pattern);
+            glUniform4fv(u_.patternColor, 1, glm::value_ptr(d.material->patternColor));
+            glUniform1f(u_.patternScale, d.material->patternScale);
+            glBindVertexArray(g->vao);
+            glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats_.meshDraws;
+        };
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        for (const Draw& d : opaque) draw(d);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const Draw& d : blended) draw(d);
+        glDepthMask(GL_TRUE);
+        glBindVertexArray(0);
+        dropUnusedMeshes();
+    }
+    stats_.gpuMeshes = meshes_.size();
+
+    glDisable(GL_DEPTH_TEST);
+    stats_.uiDraws = ui_->render(e, size);
+}
+
+}  // namespace qb

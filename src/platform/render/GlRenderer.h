@@ -1,0 +1,77 @@
+// The OpenGL ES 3.0 renderer: draws the running scenes of an engine through the main camera,
+// then every canvas on top. The same code serves the window and offscreen pictures.
+//
+// Look: a soft key light (the scene's first Light, else one from the upper left), sky/ground
+// ambient, wrap-around diffuse so shadows never go black, a broad satin highlight plus a
+// gloss-dependent sharp one, a faint rim term, and darkening where a blend shape has sunk the
+// surface (a pressed dimple's inside). The first blend shape is applied on the GPU, positions
+// and normals, at weight/100 (also outside 0..100).
+//
+// Material patterns (Material::pattern, drawn in patternColor over the base colour, on the
+// mesh's UVs times patternScale): "stripes", "dots", "checker", "rainbow", "waves", "grid".
+// An unknown name draws the plain colour and is logged once.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/Gl.h"
+#include "platform/render/Mesh.h"
+
+namespace qb {
+
+class Engine;
+class UiRenderer;
+
+/// Pattern name to the shader's code: 0 for "" and for unknown names.
+int patternCode(const std::string& name);
+
+class GlRenderer {
+public:
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    /// Builds shaders and buffers in the current context. Returns "" or why it failed.
+    std::string init();
+    bool ready() const { return meshProgram_ != 0; }
+
+    /// Draws one frame of `e` into the bound framebuffer, `size` pixels.
+    void render(Engine& e, glm::ivec2 size);
+
+    struct Stats {
+        int meshDraws = 0;
+        int uiDraws = 0;
+        std::size_t gpuMeshes = 0;
+    };
+    const Stats& lastStats() const { return stats_; }
+
+private:
+    struct GpuMesh {
+        std::weak_ptr<Mesh> source;
+        std::uint32_t revision = 0;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+        float cavityScale = 0.0f;  // 1 / longest blend delta, 0 without a blend shape
+        bool used = false;
+    };
+    GpuMesh* gpuMesh(const MeshPtr& m);
+    void dropUnusedMeshes();
+    void drawBackground(glm::vec4 top, glm::vec4 bottom);
+
+    GLuint meshProgram_ = 0, backgroundProgram_ = 0, emptyVao_ = 0;
+    struct {
+        GLint model, viewProj, normalMat, weight, cavity, color, gloss, pattern, patternColor, patternScale, lightDir,
+            lightColor, camPos, sky, ground;
+    } u_{};
+    GLint bgTop_ = -1, bgBottom_ = -1, bgSize_ = -1;
+    std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    std::unique_ptr<UiRenderer> ui_;
+    Stats stats_;
+};
+
+}  // namespace qb

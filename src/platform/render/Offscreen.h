@@ -1,0 +1,72 @@
+// Pictures without a window: an EGL context with no surface (Mesa's surfaceless platform, else
+// the default display with a tiny pbuffer), a multisampled framebuffer resolved for reading, and
+// PNG files. Works with no display and no GPU (Mesa's software rasteriser).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/Gl.h"
+
+namespace qb {
+
+class Engine;
+class GlRenderer;
+
+/// An OpenGL ES 3.0 context on EGL, current on the calling thread once made.
+class EglContext {
+public:
+    /// Creates a context (the EGL display is set up once per process and kept). Returns nullptr
+    /// and sets `error` when EGL or GLES 3.0 is not available.
+    static std::unique_ptr<EglContext> create(std::string& error);
+    ~EglContext();
+    EglContext(const EglContext&) = delete;
+    EglContext& operator=(const EglContext&) = delete;
+
+    bool makeCurrent();
+    /// "surfaceless" or "pbuffer", then the GL renderer's name.
+    const std::string& description() const { return description_; }
+
+private:
+    EglContext() = default;
+    void* display_ = nullptr;
+    void* context_ = nullptr;
+    void* surface_ = nullptr;
+    std::string description_;
+};
+
+/// A framebuffer with 4x multisampled colour and depth, resolved into a plain one for reading.
+class RenderTarget {
+public:
+    RenderTarget() = default;
+    ~RenderTarget();
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    /// (Re)allocates for `size` when it changed; binds it for drawing. "" or why it failed.
+    std::string bind(glm::ivec2 size, int samples = 4);
+    /// Resolves the samples and reads RGB rows, the top row first.
+    void read(std::vector<std::uint8_t>& rgb);
+    glm::ivec2 size() const { return size_; }
+
+private:
+    void release();
+    glm::ivec2 size_{0, 0};
+    int samples_ = 0;
+    GLuint msaaFbo_ = 0, colorRb_ = 0, depthRb_ = 0, resolveFbo_ = 0, resolveRb_ = 0;
+};
+
+/// Draws the current frame of `e` at `size` pixels in the process's offscreen context (made on
+/// first use) and reads it back as RGB rows, top first. "" or why it failed.
+std::string renderOffscreen(Engine& e, glm::ivec2 size, std::vector<std::uint8_t>& rgb);
+
+/// Whether offscreen pictures can be made on this machine; `why` says why not.
+bool offscreenAvailable(std::string& why);
+
+/// Writes 8-bit RGB rows (top first) as a PNG. "" or why it failed.
+std::string writePng(const std::string& file, int width, int height, const std::vector<std::uint8_t>& rgb);
+
+}  // namespace qb

@@ -1,0 +1,289 @@
+#include "platform/ui/UiRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/app/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Pictures.h"
+#include "platform/ui/Ui.h"
+
+namespace qb {
+
+namespace {
+
+const char* kUiVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+uniform vec2 uScreen;
+out vec2 vUv;
+void main() {
+    vUv = aUv;
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// Modes: 0 picture, 1 picture outline (dilated alpha), 2 distance-field text (edge at uEdge).
+const char* kUiFs = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform int uMode;
+uniform vec4 uColor;     // premultiplied
+uniform vec2 uOutline;   // outline reach in texture units
+uniform float uEdge;
+out vec4 fragColor;
+float alphaAt(vec2 uv) {
+    if (uv.x < 0.0 || uv.y < 0.0 || uv.x > 1.0 || uv.y > 1.0) return 0.0;
+    return texture(uTex, uv).a;
+}
+void main() {
+    if (uMode == 0) {
+        fragColor = texture(uTex, vUv) * uColor;
+    } else if (uMode == 1) {
+        float a = alphaAt(vUv);
+        for (int i = 0; i < 16; ++i) {
+            float ang = float(i) * 0.3926991;
+            vec2 d = vec2(cos(ang), sin(ang)) * uOutline;
+            a = max(a, alphaAt(vUv + d));
+            a = max(a, alphaAt(vUv + d * 0.5));
+        }
+        fragColor = uColor * a;
+    } else {
+        float d = texture(uTex, vUv).r;
+        float w = clamp(fwidth(d) * 0.7, 0.002, 0.25);
+        fragColor = uColor * smoothstep(uEdge - w, uEdge + w, d);
+    }
+}
+)";
+
+glm::vec4 premultiplied(glm::vec4 c) { return {glm::vec3(c) * c.a, c.a}; }
+
+float canvasScale(const GameObject& o, glm::vec2 screen) {
+    for (const GameObject* g = &o; g; g = g->parent())
+        if (auto* c = g->getComponent<Canvas>()) return c->scaleFor(screen);
+    return 1.0f;
+}
+
+// Two triangles of a rectangle, position and texture coordinates.
+void pushRect(std::vector<float>& v, glm::vec2 a, glm::vec2 b, glm::vec2 ta, glm::vec2 tb) {
+    const float q[] = {a.x, a.y, ta.x, ta.y, b.x, a.y, tb.x, ta.y, b.x, b.y, tb.x, tb.y,
+                       a.x, a.y, ta.x, ta.y, b.x, b.y, tb.x, tb.y, a.x, b.y, ta.x, tb.y};
+    v.insert(v.end(), q, q + 24);
+}
+
+}  // namespace
+
+UiRenderer::~UiRenderer() {
+    for (auto& [k, t] : pictures_) glDeleteTextures(1, &t.id);
+    if (white_) glDeleteTextures(1, &white_);
+    if (atlas_) glDeleteTextures(1, &atlas_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (program_) glDeleteProgram(program_);
+}
+
+std::string UiRenderer::init() {
+    std::string err;
+    program_ = gl::buildProgram(kUiVs, kUiFs, "ui", err);
+    if (!program_) return err;
+    uScreen_ = glGetUniformLocation(program_, "uScreen");
+    uTex_ = glGetUniformLocation(program_, "uTex");
+    uMode_ = glGetUniformLocation(program_, "uMode");
+    uColor_ = glGetUniformLocation(program_, "uColor");
+    uOutline_ = glGetUniformLocation(program_, "uOutline");
+    uEdge_ = glGetUniformLocation(program_, "uEdge");
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
+    glBindVertexArray(0);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return "";
+}
+
+GLuint UiRenderer::pictureTexture(const std::string& picture, int w, int h, float unit) {
+    if (pictures::isPlain(picture)) return white_;
+    const auto key = std::make_tuple(picture, w, h, static_cast<int>(std::lround(unit * 1000.0f)));
+    auto it = pictures_.find(key);
+    if (it != pictures_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.id;
+    }
+    std::vector<std::uint8_t> rgba;
+    pictures::raster(picture, w, h, unit, rgba);
+    Texture t;
+    glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t.lastUsed = frame_;
+    pictures_[key] = t;
+    return t.id;
+}
+
+void UiRenderer::quad(const float* verts, int count) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * 4 * sizeof(float)), verts, GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, count);
+    ++draws_;
+}
+
+void UiRenderer::drawImage(const Image& img, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale) {
+    const glm::vec2 size = max - min;
+    if (size.x < 0.5f || size.y < 0.5f || img.color.a <= 0.0f) return;
+    float fill = 1.0f;
+    if (img.fillMethod == "horizontal") fill = std::clamp(img.fillAmount, 0.0f, 1.0f);
+    if (fill <= 0.0f) return;
+    const int w = static_cast<int>(std::ceil(size.x)), h = static_cast<int>(std::ceil(size.y));
+    const GLuint tex = pictureTexture(img.picture, w, h, scale);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    std::vector<float> v;
+    const glm::vec2 end(min.x + size.x * fill, max.y);
+    if (outline) {
+        const float d = std::max(outline->distance * scale, 0.5f);
+        const glm::vec2 reach = glm::vec2(d) / size;
+        pushRect(v, min - d, glm::vec2(end.x + d, end.y + d), -reach, glm::vec2(fill, 1.0f) + reach);
+        glUniform1i(uMode_, 1);
+        glUniform2f(uOutline_, reach.x, reach.y);
+        const glm::vec4 oc = premultiplied(outline->effectColor * glm::vec4(1, 1, 1, img.color.a));
+        glUniform4f(uColor_, oc.r, oc.g, oc.b, oc.a);
+        quad(v.data(), 6);
+        v.clear();
+    }
+    pushRect(v, min, end, glm::vec2(0.0f), glm::vec2(fill, 1.0f));
+    glUniform1i(uMode_, 0);
+    const glm::vec4 c = premultiplied(img.color);
+    glUniform4f(uColor_, c.r, c.g, c.b, c.a);
+    quad(v.data(), 6);
+}
+
+void UiRenderer::drawText(const Text& text, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale) {
+    if (text.text.empty() || text.color.a <= 0.0f) return;
+    Font& font = Font::ui();
+    if (!font.ok()) return;
+    const float px = text.fontSize * scale;
+    if (px < 1.0f) return;
+    const float k = px / Font::kBasePx;
+    const auto lines = layoutText(font, text.text, px, max.x - min.x);
+    if (font.atlasRevision() != atlasRevision_) {
+        if (!atlas_) {
+            glGenTextures(1, &atlas_);
+            glBindTexture(GL_TEXTURE_2D, atlas_);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        glBindTexture(GL_TEXTURE_2D, atlas_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     font.atlas().data());
+        atlasRevision_ = font.atlasRevision();
+    }
+    const float lineH = font.lineHeight() * k;
+    const float blockH = lineH * static_cast<float>(lines.size());
+    float baseline = (min.y + max.y) * 0.5f - blockH * 0.5f + font.ascent() * k;
+    const float inv = 1.0f / static_cast<float>(Font::kAtlasSize);
+    std::vector<float> v;
+    for (const TextLine& line : lines) {
+        float pen = min.x;
+        if (text.alignment == "center") pen = (min.x + max.x - line.width) * 0.5f;
+        else if (text.alignment == "right") pen = max.x - line.width;
+        for (std::size_t i = 0; i < line.codepoints.size(); ++i) {
+            const std::uint32_t cp = line.codepoints[i];
+            if (i) pen += font.kerning(line.codepoints[i - 1], cp) * k;
+            const Font::Glyph& g = font.glyph(cp);
+            if (g.w > 0) {
+                const glm::vec2 a(pen + g.xoff * k, baseline + g.yoff * k);
+                const glm::vec2 b = a + glm::vec2(static_cast<float>(g.w), static_cast<float>(g.h)) * k;
+                pushRect(v, a, b, glm::vec2(static_cast<float>(g.x), static_cast<float>(g.y)) * inv,
+                         glm::vec2(static_cast<float>(g.x + g.w), static_cast<float>(g.y + g.h)) * inv);
+            }
+            pen += g.advance * k;
+        }
+        baseline += lineH;
+    }
+    // Glyphs made just now for this label must reach the texture before it draws.
+    if (font.atlasRevision() != atlasRevision_) {
+        glBindTexture(GL_TEXTURE_2D, atlas_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     font.atlas().data());
+        atlasRevision_ = font.atlasRevision();
+    }
+    if (v.empty()) return;
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glUniform1i(uMode_, 2);
+    const int count = static_cast<int>(v.size() / 4);
+    constexpr float kEdge = 128.0f / 255.0f;
+    constexpr float kPerAtlasPixel = (128.0f / Font::kSpread) / 255.0f;
+    if (outline) {
+        const float reach = outline->distance * scale / k;  // atlas pixels
+        glUniform1f(uEdge_, std::max(kEdge - reach * kPerAtlasPixel, 0.03f));
+        const glm::vec4 oc = premultiplied(outline->effectColor * glm::vec4(1, 1, 1, text.color.a));
+        glUniform4f(uColor_, oc.r, oc.g, oc.b, oc.a);
+        quad(v.data(), count);
+    }
+    glUniform1f(uEdge_, kEdge);
+    const glm::vec4 c = premultiplied(text.color);
+    glUniform4f(uColor_, c.r, c.g, c.b, c.a);
+    quad(v.data(), count);
+}
+
+int UiRenderer::render(Engine& e, glm::ivec2 size) {
+    ++frame_;
+    draws_ = 0;
+    screen_ = glm::vec2(size);
+    (void)e;
+    const std::vector<GameObject*> order = Ui::drawOrder();
+    glUseProgram(program_);
+    glUniform2f(uScreen_, screen_.x, screen_.y);
+    glUniform1i(uTex_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    for (GameObject* o : order) {
+        if (!o->activeInHierarchy()) continue;
+        const Image* img = o->getComponent<Image>();
+        const Text* txt = o->getComponent<Text>();
+        if ((!img || !img->enabled()) && (!txt || !txt->enabled())) continue;
+        const Outline* ol = o->getComponent<Outline>();
+        if (ol && !ol->enabled()) ol = nullptr;
+        const ScreenRect r = Ui::screenRect(*o, screen_);
+        const float scale = canvasScale(*o, screen_);
+        if (img && img->enabled()) drawImage(*img, txt && txt->enabled() ? nullptr : ol, r.min, r.max, scale);
+        if (txt && txt->enabled()) drawText(*txt, ol, r.min, r.max, scale);
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    // Pictures not shown for a while (an old window size, a closed panel) are let go.
+    for (auto it = pictures_.begin(); it != pictures_.end();)
+        if (frame_ - it->second.lastUsed > 120) {
+            glDeleteTextures(1, &it->second.id);
+            it = pictures_.erase(it);
+        } else {
+            ++it;
+        }
+    return draws_;
+}
+
+}  // namespace qb

@@ -1,0 +1,54 @@
+// Draws every canvas of the running scenes over the 3D view: images (procedural pictures with
+// tint, opacity and horizontal fill), text labels and outline effects. Layout comes from
+// Ui::screenRect and the order from Ui::drawOrder, the very functions hit testing uses, so what
+// is drawn is what is clicked.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/Gl.h"
+
+namespace qb {
+
+class Engine;
+class GameObject;
+class Image;
+class Text;
+class Outline;
+
+class UiRenderer {
+public:
+    UiRenderer() = default;
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    /// Builds the shader in the current context; "" or why it failed.
+    std::string init();
+    /// Draws the canvases into the bound framebuffer; returns the number of draw calls.
+    int render(Engine& e, glm::ivec2 size);
+
+private:
+    struct Texture {
+        GLuint id = 0;
+        std::uint64_t lastUsed = 0;
+    };
+    GLuint pictureTexture(const std::string& picture, int w, int h, float unit);
+    void drawImage(const Image& img, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale);
+    void drawText(const Text& text, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale);
+    void quad(const float* verts, int count);
+
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0, atlas_ = 0;
+    std::uint32_t atlasRevision_ = ~0u;
+    GLint uScreen_ = -1, uTex_ = -1, uMode_ = -1, uColor_ = -1, uOutline_ = -1, uEdge_ = -1;
+    glm::vec2 screen_{1, 1};
+    std::map<std::tuple<std::string, int, int, int>, Texture> pictures_;
+    std::uint64_t frame_ = 0;
+    int draws_ = 0;
+};
+
+}  // namespace qb
