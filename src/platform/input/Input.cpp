@@ -71,7 +71,10 @@ void InputSystem::beginFrame() {
                 mouseChanged = true;
                 break;
             case Event::Kind::TouchBegin:
-                if (Finger* f = finger(e.id)) {
+                if (Finger* f = finger(e.id); f && (f->ended || f->cancelled)) {
+                    // The id's previous touch ended in this frame: the new one begins next frame.
+                    take = false;
+                } else if (f) {
                     // A finger id reused before its end was seen: treat as a move.
                     f->pos = e.pos;
                 } else if (changed(e.id)) {
