@@ -50,8 +50,8 @@ QB_REGISTER(LocalAdsShuffler) {
         k.require(l.linksAndroid.size() >= l.AdsImages.size(), "linksAndroid", "needs a link for every picture");
         for (std::size_t i = 0; i < l.linksAndroid.size(); ++i) {
             std::string why;
-            k.require(qb::isOpenableLink(l.linksAndroid[i], why), "linksAndroid/" + std::to_string(i),
-                      "\"" + l.linksAndroid[i] + "\": " + why);
+            const bool ok = qb::isOpenableLink(l.linksAndroid[i], why);
+            k.require(ok, "linksAndroid/" + std::to_string(i), "\"" + l.linksAndroid[i] + "\": " + why);
         }
         k.require(l.gameObject().getComponent<qb::Image>() != nullptr, "(object)",
                   "sits on the tile's UI image, which it sets");
