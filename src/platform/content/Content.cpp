@@ -46,15 +46,28 @@ bool readJsonFile(const std::string& path, json& out, std::string& error) {
 // Replaces "$name" in every string; a string that is exactly "$name" takes the value's type.
 json substitute(const json& j, const json& vars) {
     if (j.is_string()) {
-        std::string s = j.get<std::string>();
+        const std::string s = j.get<std::string>();
         if (s.size() > 1 && s[0] == '$' && vars.contains(s.substr(1))) return vars[s.substr(1)];
-        for (auto it = vars.begin(); it != vars.end(); ++it) {
-            const std::string key = "$" + it.key();
-            std::string val = it->is_string() ? it->get<std::string>() : it->dump();
-            for (std::size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + val.size()))
-                s.replace(p, key.size(), val);
+        // One pass, taking the longest name at each '$': with "c" and "col" both set, "$col" is
+        // col, not c followed by "ol"; and a value put in is never substituted again.
+        std::string out;
+        for (std::size_t p = 0; p < s.size();) {
+            const json* value = nullptr;
+            std::size_t len = 0;
+            if (s[p] == '$')
+                for (auto it = vars.begin(); it != vars.end(); ++it)
+                    if (it.key().size() > len && s.compare(p + 1, it.key().size(), it.key()) == 0) {
+                        value = &*it;
+                        len = it.key().size();
+                    }
+            if (!value) {
+                out += s[p++];
+                continue;
+            }
+            out += value->is_string() ? value->get<std::string>() : value->dump();
+            p += 1 + len;
         }
-        return s;
+        return out;
     }
     if (j.is_array()) {
         json out = json::array();
@@ -299,6 +312,9 @@ private:
                 continue;
             }
             f->bind(*c, *it, ctx_, path + "/" + key);
+            // Binding may replace the field's handles (a null, a list's new elements); name them
+            // again so an empty one still says which field it is.
+            f->label(*c);
         }
         o.addComponent(c);
     }
@@ -447,66 +463,48 @@ MaterialPtr Content::material(const json& j, std::string& error) {
     return m;
 }
 
-MeshPtr Content::mesh(const json& j, std::string& error) {
+namespace {
+// Named assets are built once per name; inline descriptions once per distinct description.
+template <class Ptr, class Make>
+Ptr namedOrInline(const json& j, std::string& error, const json* local, const char* section, const json& global,
+                  std::map<std::string, Ptr>& cache, const char* kind, const char* shape, Make make) {
     std::string key;
-    json def;
+    const json* def = nullptr;
     if (j.is_string()) {
-        key = j.get<std::string>();
-        const json* d = lookup(localAssets_, "meshes", meshDefs_, key);
-        if (!d) {
-            error = "no mesh named \"" + key + "\"";
+        def = lookup(local, section, global, j.get<std::string>());
+        if (!def) {
+            error = std::string("no ") + kind + " named \"" + j.get<std::string>() + "\"";
             return nullptr;
         }
-        def = *d;
-        key = def.dump();
+        key = "name:" + j.get<std::string>() + ":" + def->dump();  // scene-local names may repeat
     } else if (j.is_object()) {
-        def = j;
-        key = j.dump();
+        def = &j;
+        key = "inline:" + j.dump();
     } else {
-        error = "expected a mesh name or a {\"gen\": ...} description";
+        error = std::string("expected a ") + kind + " name or a " + shape + " description";
         return nullptr;
     }
-    if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
     std::string err;
-    MeshPtr m = makeMesh(def, err);
-    if (!m) {
-        error = (j.is_string() ? "mesh \"" + j.get<std::string>() + "\": " : std::string()) + err;
+    Ptr made = make(*def, err);
+    if (!made) {
+        error = (j.is_string() ? std::string(kind) + " \"" + j.get<std::string>() + "\": " : std::string()) + err;
         return nullptr;
     }
-    if (j.is_string()) m->name = j.get<std::string>();
-    meshes_[key] = m;
-    return m;
+    if (j.is_string()) made->name = j.get<std::string>();
+    cache[key] = made;
+    return made;
+}
+}  // namespace
+
+MeshPtr Content::mesh(const json& j, std::string& error) {
+    return namedOrInline(j, error, localAssets_, "meshes", meshDefs_, meshes_, "mesh", "{\"gen\": ...}",
+                         [](const json& d, std::string& e) { return makeMesh(d, e); });
 }
 
 AudioClipPtr Content::clip(const json& j, std::string& error) {
-    std::string key;
-    json def;
-    if (j.is_string()) {
-        key = j.get<std::string>();
-        const json* d = lookup(localAssets_, "sounds", clipDefs_, key);
-        if (!d) {
-            error = "no sound named \"" + key + "\"";
-            return nullptr;
-        }
-        def = *d;
-        key = def.dump();
-    } else if (j.is_object()) {
-        def = j;
-        key = j.dump();
-    } else {
-        error = "expected a sound name or a {\"synth\": ...} description";
-        return nullptr;
-    }
-    if (auto it = clips_.find(key); it != clips_.end()) return it->second;
-    std::string err;
-    AudioClipPtr c = makeClip(def, err);
-    if (!c) {
-        error = (j.is_string() ? "sound \"" + j.get<std::string>() + "\": " : std::string()) + err;
-        return nullptr;
-    }
-    if (j.is_string()) c->name = j.get<std::string>();
-    clips_[key] = c;
-    return c;
+    return namedOrInline(j, error, localAssets_, "sounds", clipDefs_, clips_, "sound", "{\"synth\": ...}",
+                         [](const json& d, std::string& e) { return makeClip(d, e); });
 }
 
 }  // namespace qb
