@@ -314,12 +314,12 @@ TEST_F(Shell, BannerThroughInstanceDoesNothingAndVideosThroughTheServiceGiveNoth
 
 TEST_F(Shell, MenuTileRotatesAndOpensTheLinkOfThePictureShown) {
     // SetUp's visit was the first on a fresh install: entry 1.
-    std::vector<std::string> shown = {obj("Canvas/Toys/Promo").getComponent<qb::Image>()->picture};
+    std::vector<std::string> shown = {obj("Canvas/Toys/Promo/Picture").getComponent<qb::Image>()->picture};
     for (int i = 0; i < 3; ++i) {
         open("QuibbetMainMenu");
-        shown.push_back(obj("Canvas/Toys/Promo").getComponent<qb::Image>()->picture);
+        shown.push_back(obj("Canvas/Toys/Promo/Picture").getComponent<qb::Image>()->picture);
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"promo:2", "promo:3", "promo:1", "promo:2"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"glyph:video", "glyph:coin", "glyph:star", "glyph:video"}));
     line("click Canvas/Toys/Promo");
     ASSERT_EQ(e.recordingLinks()->records().size(), 1u);
     EXPECT_EQ(e.recordingLinks()->records()[0].url, "https://example.com/quibbet/slime-jar");
