@@ -22,7 +22,7 @@ public:
 namespace {
 
 constexpr int kOverlayOrder = 1000;  // above every scene canvas and the loading screen
-constexpr float kBannerHeight = 150.0f;
+constexpr float kBannerHeight = 120.0f;  // about a phone banner's share of a portrait screen
 
 ObjectPtr uiObject(const std::string& name, GameObject* parent, glm::vec2 amin, glm::vec2 amax, glm::vec2 pivot,
                    glm::vec2 pos, glm::vec2 size) {
@@ -89,16 +89,15 @@ GameObject& PlaceholderAds::overlay() {
     image(*card, "roundrect", {0.98f, 0.96f, 1, 1}, false);
     text(*uiObject("Title", card.get(), {0, 0}, {1, 0}, {0.5f, 0}, {0, 90}, {0, 120}), "Test ad", 84,
          {0.3f, 0.2f, 0.55f, 1});
-    image(*uiObject("Picture", card.get(), c, c, c, {0, -40}, {320, 320}), "circle", {0.62f, 0.48f, 0.95f, 1}, false);
+    image(*uiObject("Picture", card.get(), c, c, c, {0, -40}, {320, 320}), "icon:star", {0.78f, 0.68f, 1, 1}, false);
     text(*uiObject("Network", card.get(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -250}, {0, 90}), "", 52,
          {0.35f, 0.3f, 0.45f, 1});
     text(*uiObject("Countdown", card.get(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -130}, {0, 90}), "", 56,
          {0.55f, 0.25f, 0.45f, 1});
     ObjectPtr close = uiObject("Close", screen.get(), {1, 0}, {1, 0}, {1, 0}, {-50, 70}, {150, 150});
-    image(*close, "circle", {1, 1, 1, 0.95f}, true);
+    image(*close, "icon:close", {1, 1, 1, 1}, true);
     auto& b = close->addComponent<Button>();
     b.onClick.push_back(Button::Call{kOverlay, "AdPlaceholder", "Close", ""});
-    text(*uiObject("X", close.get(), {0, 0}, {1, 1}, c, {0, 0}, {0, 0}), "X", 72, {0.3f, 0.2f, 0.55f, 1});
 
     banner->setActive(false);
     screen->setActive(false);
@@ -131,6 +130,8 @@ void PlaceholderAds::refresh() {
         }
         const AdNetwork n = requests()[o.request].network;
         if (Text* t = textAt(root, "Screen/Card/Title")) t->text = o.rewarded ? "Rewarded video" : "Test ad";
+        root.transform().find("Screen/Card/Picture")->gameObject().getComponent<Image>()->picture =
+            o.rewarded ? "icon:video" : "icon:star";
         if (Text* t = textAt(root, "Screen/Card/Network"))
             t->text = n == AdNetwork::Any ? std::string("mediation's choice") : std::string("from ") + adNetworkName(n);
     } else {
