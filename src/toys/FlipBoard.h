@@ -5,6 +5,8 @@
 // Five controllers share this one implementation. What sets them apart is data (FlipRules);
 // each class below only picks its rules.
 #pragma once
+#include <string>
+
 #include "platform/audio/AudioSource.h"
 #include "platform/scene/GameObject.h"
 #include "platform/schedule/Routine.h"
@@ -61,15 +63,15 @@ public:
     void Update() override;
 
     const FlipRules& rules() const { return rules_; }
-    /// Whether the short-cycle rule applies here (the rule is on and the scene is "Quibbet4").
-    bool shortCycle() const;
-    /// The dimple indices Load_Scene resets: [0, n).
-    int resetCount() const;
 
 protected:
     explicit FlipBoard(const FlipRules& rules) : rules_(rules) { hitinfo.setLabel("hitinfo"); }
 
 private:
+    /// Whether the short-cycle rule applies here (the rule is on and the scene is "Quibbet4").
+    bool shortCycle() const;
+    /// Load_Scene resets the dimples [0, resetCount()) of both faces.
+    int resetCount() const;
     void pressHandling();
     void cycleCheck();
     void playHitSound(qb::GameObject& hitObject);
