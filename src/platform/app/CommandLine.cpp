@@ -6,7 +6,8 @@
 namespace qb {
 
 const char* usageText() {
-    return "usage: quibbet [--scene NAME] [--data-dir DIR] [--size WxH] [--ads none]\n"
+    return "usage: quibbet [--scene NAME] [--data-dir DIR] [--size WxH] [--ads none] [--screenshot FILE]\n"
+           "               [--quit-after-frames N] [--quit-after-seconds S]\n"
            "       quibbet --headless --scene NAME --script FILE [--dump FILE] [--screenshot FILE]\n"
            "               [--size WxH] [--data-dir DIR] [--seed N]\n"
            "       quibbet --headless --demo [--data-dir DIR]\n"
@@ -16,13 +17,15 @@ const char* usageText() {
            "  --headless         run without a window, driven by --script\n"
            "  --script FILE      scripted input, one command per line\n"
            "  --dump FILE        write the state as JSON at the end of the run\n"
-           "  --screenshot FILE  render the last frame offscreen to a PNG\n"
+           "  --screenshot FILE  a PNG of the last frame (headless: rendered offscreen)\n"
            "  --size WxH         screen size in pixels (default 720x1280)\n"
            "  --data-dir DIR     where the player's settings live\n"
            "  --seed N           seed of the game's random numbers (default 1)\n"
            "  --content DIR      scene content folder\n"
            "  --ads none         show no ads\n"
-           "  --check            validate every scene of the build list and exit\n";
+           "  --check            validate every scene of the build list and exit\n"
+           "  --quit-after-frames N    the window closes itself after N frames\n"
+           "  --quit-after-seconds S   the window closes itself after S seconds\n";
 }
 
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, std::string& error) {
@@ -64,6 +67,24 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
                 return std::nullopt;
             }
             c.size = glm::ivec2(w, h);
+        } else if (a == "--quit-after-frames") {
+            if (!(v = value(i, "--quit-after-frames"))) return std::nullopt;
+            char* end = nullptr;
+            const long n = std::strtol(v, &end, 10);
+            if (!*v || *end || n < 1 || n > 100000000) {
+                error = std::string("--quit-after-frames expects a whole number of frames from 1, not \"") + v + "\"";
+                return std::nullopt;
+            }
+            c.quitAfterFrames = static_cast<int>(n);
+        } else if (a == "--quit-after-seconds") {
+            if (!(v = value(i, "--quit-after-seconds"))) return std::nullopt;
+            char* end = nullptr;
+            const double s = std::strtod(v, &end);
+            if (!*v || *end || !(s > 0.0) || s > 1e7) {
+                error = std::string("--quit-after-seconds expects a number of seconds above 0, not \"") + v + "\"";
+                return std::nullopt;
+            }
+            c.quitAfterSeconds = s;
         } else if (a == "--seed") {
             if (!(v = value(i, "--seed"))) return std::nullopt;
             char* end = nullptr;

@@ -22,6 +22,10 @@ struct CommandLine {
     std::string ads;  // "" for the default, "none" for no ads
     std::optional<glm::ivec2> size;
     std::uint64_t seed = 1;
+    /// The window quits by itself after this many frames or seconds (0: never); for smoke tests
+    /// and measurements.
+    int quitAfterFrames = 0;
+    double quitAfterSeconds = 0.0;
 };
 
 /// Parses argv; on a mistake returns nothing and sets `error` to a message naming the argument.

@@ -49,7 +49,9 @@ void main() {
 }
 )";
 
-const char* kMeshFs = R"(#version 300 es
+// Compiled twice: without patterns (most boards, and a shorter shader for the software
+// rasteriser to compile before the first frame) and, when a material first asks, with them.
+const char* kMeshFsBody = R"(
 precision highp float;
 in vec3 vWorld;
 in vec3 vNormal;
@@ -72,6 +74,7 @@ vec3 hsv2rgb(vec3 c) {
     return c.z * mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), c.y);
 }
 
+#if PATTERNS
 // Coverage of the pattern at uv (0..1), antialiased with the pixel footprint.
 float patternMask(vec2 uv, out vec3 tint) {
     tint = uPatternColor.rgb;
@@ -100,6 +103,7 @@ float patternMask(vec2 uv, out vec3 tint) {
     }
     return 0.0;
 }
+#endif
 
 void main() {
     vec3 n = normalize(vNormal);
@@ -107,11 +111,11 @@ void main() {
     vec3 v = normalize(uCamPos - vWorld);
     vec3 l = normalize(uLightDir);
     vec3 base = uColor.rgb;
-    if (uPattern != 0) {
-        vec3 tint;
-        float m = patternMask(vUv, tint);
-        base = mix(base, tint, m * uPatternColor.a);
-    }
+#if PATTERNS
+    vec3 tint;
+    float m = patternMask(vUv, tint);
+    base = mix(base, tint, m * uPatternColor.a);
+#endif
     // Silicone scatters light inside: shadows keep a deeper, more saturated body colour.
     vec3 deep = base * base * 0.85 + base * 0.15;
     float ndl = dot(n, l);
@@ -142,7 +146,7 @@ out vec2 vUv;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);  // the far plane: drawn behind everything
 }
 )";
 
@@ -202,33 +206,40 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.ibo);
         glDeleteVertexArrays(1, &m.vao);
     }
-    if (meshProgram_) glDeleteProgram(meshProgram_);
+    for (MeshProgram& p : programs_)
+        if (p.id) glDeleteProgram(p.id);
     if (backgroundProgram_) glDeleteProgram(backgroundProgram_);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
 }
 
+bool GlRenderer::buildMeshProgram(MeshProgram& p, bool patterns, std::string& error) {
+    const std::string fs = std::string("#version 300 es\n#define PATTERNS ") + (patterns ? "1" : "0") + "\n" + kMeshFsBody;
+    p.id = gl::buildProgram(kMeshVs, fs.c_str(), patterns ? "mesh (patterns)" : "mesh", error);
+    if (!p.id) return false;
+    auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+    p.model = loc("uModel");
+    p.viewProj = loc("uViewProj");
+    p.normalMat = loc("uNormalMat");
+    p.weight = loc("uWeight");
+    p.cavity = loc("uCavity");
+    p.color = loc("uColor");
+    p.gloss = loc("uGloss");
+    p.pattern = loc("uPattern");
+    p.patternColor = loc("uPatternColor");
+    p.patternScale = loc("uPatternScale");
+    p.lightDir = loc("uLightDir");
+    p.lightColor = loc("uLightColor");
+    p.camPos = loc("uCamPos");
+    p.sky = loc("uSky");
+    p.ground = loc("uGround");
+    return true;
+}
+
 std::string GlRenderer::init() {
     std::string err;
-    meshProgram_ = gl::buildProgram(kMeshVs, kMeshFs, "mesh", err);
-    if (!meshProgram_) return err;
+    if (!buildMeshProgram(programs_[0], false, err)) return err;
     backgroundProgram_ = gl::buildProgram(kBackgroundVs, kBackgroundFs, "background", err);
     if (!backgroundProgram_) return err;
-    auto loc = [&](const char* n) { return glGetUniformLocation(meshProgram_, n); };
-    u_.model = loc("uModel");
-    u_.viewProj = loc("uViewProj");
-    u_.normalMat = loc("uNormalMat");
-    u_.weight = loc("uWeight");
-    u_.cavity = loc("uCavity");
-    u_.color = loc("uColor");
-    u_.gloss = loc("uGloss");
-    u_.pattern = loc("uPattern");
-    u_.patternColor = loc("uPatternColor");
-    u_.patternScale = loc("uPatternScale");
-    u_.lightDir = loc("uLightDir");
-    u_.lightColor = loc("uLightColor");
-    u_.camPos = loc("uCamPos");
-    u_.sky = loc("uSky");
-    u_.ground = loc("uGround");
     bgTop_ = glGetUniformLocation(backgroundProgram_, "uTop");
     bgBottom_ = glGetUniformLocation(backgroundProgram_, "uBottom");
     bgSize_ = glGetUniformLocation(backgroundProgram_, "uSize");
@@ -316,7 +327,9 @@ void GlRenderer::dropUnusedMeshes() {
 }
 
 void GlRenderer::drawBackground(glm::vec4 top, glm::vec4 bottom) {
-    glDisable(GL_DEPTH_TEST);
+    // Depth-tested at the far plane against what is already drawn, never written.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glUseProgram(backgroundProgram_);
@@ -347,9 +360,10 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
             break;
         }
     const Camera defaults;
-    drawBackground(cam ? cam->backgroundTop : defaults.backgroundTop,
-                   cam ? cam->backgroundBottom : defaults.backgroundBottom);
+    const glm::vec4 bgTop = cam ? cam->backgroundTop : defaults.backgroundTop;
+    const glm::vec4 bgBottom = cam ? cam->backgroundBottom : defaults.backgroundBottom;
 
+    std::vector<Draw> opaque, blended;
     if (cam) {
         const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
         const glm::mat4 view = cam->view();
@@ -360,7 +374,6 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
         glm::vec3 lightDir = glm::normalize(glm::vec3(-0.35f, 0.65f, 0.68f));
         glm::vec3 lightColor(1.0f);
         bool haveLight = false;
-        std::vector<Draw> opaque, blended;
         for (const auto& c : e.liveComponents()) {
             if (auto* l = dynamic_cast<Light*>(c.get())) {
                 if (!haveLight && l->isActiveAndEnabled()) {
@@ -380,55 +393,88 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
             Draw d{r, mat, model, w, -viewPos.z};
             (mat->color.a < 0.999f ? blended : opaque).push_back(d);
         }
+        // Opaque front to back (hidden pixels are not shaded), blended back to front.
+        std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
         std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
 
-        glUseProgram(meshProgram_);
-        glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform3fv(u_.lightDir, 1, glm::value_ptr(lightDir));
-        glUniform3fv(u_.lightColor, 1, glm::value_ptr(lightColor));
-        glUniform3fv(u_.camPos, 1, glm::value_ptr(camPos));
         // Ambient from the background: a cool sky above, a warmer, darker bounce below.
-        const glm::vec3 top(cam->backgroundTop), bottom(cam->backgroundBottom);
-        const glm::vec3 sky = glm::mix(glm::vec3(1.0f), top, 0.35f);
-        const glm::vec3 ground = glm::mix(glm::vec3(0.62f, 0.56f, 0.58f), bottom, 0.3f);
-        glUniform3fv(u_.sky, 1, glm::value_ptr(sky));
-        glUniform3fv(u_.ground, 1, glm::value_ptr(ground));
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_CULL_FACE);
+        const glm::vec3 sky = glm::mix(glm::vec3(1.0f), glm::vec3(bgTop), 0.35f);
+        const glm::vec3 ground = glm::mix(glm::vec3(0.62f, 0.56f, 0.58f), glm::vec3(bgBottom), 0.3f);
+        bool frameSet[2] = {false, false};
+        int current = -1;
+        auto use = [&](int which) -> MeshProgram* {
+            MeshProgram& p = programs_[which];
+            if (!p.id) {
+                std::string err;
+                if (!buildMeshProgram(p, which == 1, err)) {
+                    if (!patternsFailed_) e.log().write("render: " + err);
+                    patternsFailed_ = true;
+                    return nullptr;
+                }
+            }
+            if (current != which) {
+                glUseProgram(p.id);
+                current = which;
+            }
+            if (!frameSet[which]) {
+                frameSet[which] = true;
+                glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+                glUniform3fv(p.lightDir, 1, glm::value_ptr(lightDir));
+                glUniform3fv(p.lightColor, 1, glm::value_ptr(lightColor));
+                glUniform3fv(p.camPos, 1, glm::value_ptr(camPos));
+                glUniform3fv(p.sky, 1, glm::value_ptr(sky));
+                glUniform3fv(p.ground, 1, glm::value_ptr(ground));
+            }
+            return &p;
+        };
 
         static std::set<std::string> unknownPatterns;
         auto draw = [&](const Draw& d) {
             GpuMesh* g = gpuMesh(d.renderer->mesh);
             if (!g) return;
-            const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(d.model));
-            glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(d.model));
-            glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-            glUniform1f(u_.weight, d.weight);
-            glUniform1f(u_.cavity, g->cavityScale);
-            glUniform4fv(u_.color, 1, glm::value_ptr(d.material->color));
-            glUniform1f(u_.gloss, d.material->gloss);
-            const int pattern = patternCode(d.material->pattern);
+            int pattern = patternCode(d.material->pattern);
             if (pattern == 0 && !d.material->pattern.empty() && unknownPatterns.insert(d.material->pattern).second)
                 e.log().write("render: material \"" + d.material->name + "\" has an unknown pattern \"" +
                               d.material->pattern + "\"; drawn plain");
-            glUniform1i(u_.pattern, pattern);
-            glUniform4fv(u_.patternColor, 1, glm::value_ptr(d.material->patternColor));
-            glUniform1f(u_.patternScale, d.material->patternScale);
+            MeshProgram* p = use(pattern != 0 && !patternsFailed_ ? 1 : 0);
+            if (!p) p = use(0);
+            if (!p) return;
+            const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(d.model));
+            glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(d.model));
+            glUniformMatrix3fv(p->normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+            glUniform1f(p->weight, d.weight);
+            glUniform1f(p->cavity, g->cavityScale);
+            glUniform4fv(p->color, 1, glm::value_ptr(d.material->color));
+            glUniform1f(p->gloss, d.material->gloss);
+            if (p == &programs_[1]) {
+                glUniform1i(p->pattern, pattern);
+                glUniform4fv(p->patternColor, 1, glm::value_ptr(d.material->patternColor));
+                glUniform1f(p->patternScale, d.material->patternScale);
+            }
             glBindVertexArray(g->vao);
             glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
             ++stats_.meshDraws;
         };
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         for (const Draw& d : opaque) draw(d);
+        // The background at the far plane fills only what the opaque meshes left.
+        drawBackground(bgTop, bgBottom);
+        glEnable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
+        current = -1;
+        frameSet[0] = frameSet[1] = false;
         for (const Draw& d : blended) draw(d);
         glDepthMask(GL_TRUE);
         glBindVertexArray(0);
         dropUnusedMeshes();
+    } else {
+        drawBackground(bgTop, bgBottom);
     }
     stats_.gpuMeshes = meshes_.size();
 

@@ -38,7 +38,7 @@ public:
 
     /// Builds shaders and buffers in the current context. Returns "" or why it failed.
     std::string init();
-    bool ready() const { return meshProgram_ != 0; }
+    bool ready() const { return programs_[0].id != 0; }
 
     /// Draws one frame of `e` into the bound framebuffer, `size` pixels.
     void render(Engine& e, glm::ivec2 size);
@@ -63,11 +63,16 @@ private:
     void dropUnusedMeshes();
     void drawBackground(glm::vec4 top, glm::vec4 bottom);
 
-    GLuint meshProgram_ = 0, backgroundProgram_ = 0, emptyVao_ = 0;
-    struct {
-        GLint model, viewProj, normalMat, weight, cavity, color, gloss, pattern, patternColor, patternScale, lightDir,
-            lightColor, camPos, sky, ground;
-    } u_{};
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint model = -1, viewProj = -1, normalMat = -1, weight = -1, cavity = -1, color = -1, gloss = -1, pattern = -1,
+              patternColor = -1, patternScale = -1, lightDir = -1, lightColor = -1, camPos = -1, sky = -1, ground = -1;
+    };
+    static bool buildMeshProgram(MeshProgram& p, bool patterns, std::string& error);
+
+    MeshProgram programs_[2];  // without and with material patterns
+    bool patternsFailed_ = false;
+    GLuint backgroundProgram_ = 0, emptyVao_ = 0;
     GLint bgTop_ = -1, bgBottom_ = -1, bgSize_ = -1;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::unique_ptr<UiRenderer> ui_;
