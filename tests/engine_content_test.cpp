@@ -10,6 +10,7 @@
 #include "platform/app/Program.h"
 #include "platform/content/Registry.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Components.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Ui.h"
 
@@ -195,6 +196,29 @@ TEST_F(EngineContent, ReferencesResolveForwardsAndEmptyOnesNameTheirField) {
     e.destroy(*e.findPath("Later/Deep"));
     e.step(1.0f / 60.0f);
     EXPECT_EQ(call("User", "UseTarget", {}), Lines{"ContentProbe: reference 'target' is empty; UseTarget abandoned"});
+}
+
+TEST_F(EngineContent, NamedMaterialsAreSharedInAFileAndLocalOnesShadowTheSharedList) {
+    struct Case {
+        const char* scene;
+        glm::vec4 color;
+    };
+    // The shared list's "paint" is green; two scenes each define their own "paint".
+    const Case cases[] = {{"PaintShared", {0, 1, 0, 1}}, {"PaintRed", {1, 0, 0, 1}}, {"PaintBlue", {0, 0, 1, 1}},
+                          {"PaintShared", {0, 1, 0, 1}}, {"PaintRed", {1, 0, 0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        ASSERT_TRUE(e.openScene(c.scene).empty());
+        const qb::MaterialPtr m = e.findPath("R")->getComponent<qb::MeshRenderer>()->material();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->name, "paint");
+        EXPECT_EQ(m->color, c.color);
+    }
+    ASSERT_TRUE(e.openScene("PaintShared").empty());
+    const auto& s = e.findPath("S")->getComponent<qb::MeshRenderer>()->sharedMaterials();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0], s[1]);  // one name, one material
+    EXPECT_EQ(s[0], e.findPath("R")->getComponent<qb::MeshRenderer>()->material());
 }
 
 TEST(EngineContentCheck, ContractFailuresNameSceneObjectControllerAndField) {

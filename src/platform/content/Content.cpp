@@ -420,15 +420,16 @@ const json* lookup(const json* local, const char* section, const json& global, c
 
 MaterialPtr Content::material(const json& j, std::string& error) {
     json def;
-    std::string name;
+    std::string name, key;
     if (j.is_string()) {
         name = j.get<std::string>();
-        if (auto it = materials_.find(name); it != materials_.end()) return it->second;
         const json* d = lookup(localAssets_, "materials", materialDefs_, name);
         if (!d) {
             error = "no material named \"" + name + "\"";
             return nullptr;
         }
+        key = name + ":" + d->dump();  // scene-local names may repeat with other colours
+        if (auto it = materials_.find(key); it != materials_.end()) return it->second;
         def = *d;
     } else if (j.is_object()) {
         def = j;
@@ -459,7 +460,7 @@ MaterialPtr Content::material(const json& j, std::string& error) {
         error = "material \"" + name + "\": " + errs.front();
         return nullptr;
     }
-    if (j.is_string()) materials_[name] = m;
+    if (j.is_string()) materials_[key] = m;
     return m;
 }
 
