@@ -82,7 +82,7 @@ TEST_F(EngineTween, EveryPropertyLandsOnItsTargetInItsLastFrameAndCompletesOnce)
         float duration;
         int frames;
     };
-    const Case cases[] = {{0.2f, 12}, {0.6f, 36}, {1.0f, 60}, {0.0f, 1}};
+    const Case cases[] = {{0.2f, 12}, {0.6f, 36}, {1.0f, 60}, {2.0f, 120}, {3.0f, 180}, {0.0f, 1}};
     const glm::vec3 targets[] = {glm::vec3(1.5f, -2.25f, 7.0f), glm::vec3(0, 50, 0), glm::vec3(0, 0, 130),
                                  glm::vec3(0.25f, 0, 0)};
     for (std::size_t p = 0; p < properties().size(); ++p) {

@@ -108,14 +108,14 @@ void TweenManager::advance(float dt) {
                 for (int k = 0; k < 3; ++k) t.delta[k] = wrap180(t.delta[k]);
         }
         t.elapsed += dt;
-        const bool finished = t.elapsed >= t.duration - 1e-6f;
+        const bool finished = t.elapsed >= t.duration - 1e-6;
         if (!t.superseded) {
             if (finished) {
                 // Land on the target itself, not on from + delta, so rounding never leaves it short.
                 const bool rot = t.prop == TweenProperty::WorldRotation || t.prop == TweenProperty::LocalRotation;
                 write(t, rot ? t.from + t.delta : t.target);
             } else {
-                write(t, t.from + t.delta * applyEase(t.ease, t.duration > 0 ? t.elapsed / t.duration : 1.0f));
+                write(t, t.from + t.delta * applyEase(t.ease, t.duration > 0 ? static_cast<float>(t.elapsed / t.duration) : 1.0f));
             }
         }
         if (finished) {

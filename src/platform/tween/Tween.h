@@ -56,7 +56,7 @@ private:
         glm::vec3 from{0.0f};
         glm::vec3 delta{0.0f};
         float duration;
-        float elapsed = 0.0f;
+        double elapsed = 0.0;  // summed in double: a float sum of 1/60 s steps falls a frame short by 2 s
         Ease ease;
         bool begun = false;
         bool dead = false;
