@@ -163,9 +163,11 @@ void main() {
     // A faint glow behind the toy and darker corners keep the eye in the middle.
     vec2 d = (vUv - vec2(0.5, 0.52)) * vec2(uSize.x / uSize.y, 1.0);
     c *= 1.04 - 0.16 * dot(d, d);
-    // Dither: an 8-bit gradient over a tall screen would band.
-    float n = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
-    c += (n - 0.5) / 255.0;
+    // Ordered dither: an 8-bit gradient over a tall screen would band, and a regular pattern
+    // keeps screenshots small where noise would not compress.
+    const float bayer[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+    ivec2 q = ivec2(gl_FragCoord.xy) & 3;
+    c += (bayer[q.x + q.y * 4] / 16.0 - 0.47) / 255.0;
     fragColor = vec4(c, 1.0);
 }
 )";
