@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -430,6 +431,28 @@ TEST_F(EngineRoutine, CancelInvokeFromInsideTheInvokedOperation) {
     frames(30);
     EXPECT_EQ(countOf("Host tick"), 2);
     EXPECT_EQ(countOf("Other tick"), 11);
+}
+
+TEST_F(EngineRoutine, NextDueIsTheEarliestTimeARoutineOrInvocationWaitsFor) {
+    // An idle window sleeps until then, so a wrong answer freezes timed routines.
+    const qb::Scheduler& s = e.scheduler();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double t0 = e.time();
+    EXPECT_EQ(s.nextDue(e.time()), inf);
+    host->InvokeRepeating("Tick", 0.5f, 1.0f);
+    EXPECT_NEAR(s.nextDue(e.time()), t0 + 0.5, 1e-9);
+    host->StartCoroutine(waitThenNote(0.2f, "w"));
+    EXPECT_NEAR(s.nextDue(e.time()), t0 + 0.2, 1e-7);
+    frames(1);
+    other->StartCoroutine(frameByFrame("f", 1));  // a one-frame wait is due at once
+    EXPECT_EQ(s.nextDue(e.time()), e.time());
+    frames(1);
+    EXPECT_NEAR(s.nextDue(e.time()), t0 + 0.2, 1e-7);
+    frames(12);  // the timed wait is over: the invocation is next
+    ASSERT_TRUE(seen("w end"));
+    EXPECT_NEAR(s.nextDue(e.time()), t0 + 0.5, 1e-9);
+    host->CancelInvoke();
+    EXPECT_EQ(s.nextDue(e.time()), inf);
 }
 
 TEST_F(EngineRoutine, AnEmptyReferenceInARoutineIsLoggedAndEndsOnlyThatRoutine) {
