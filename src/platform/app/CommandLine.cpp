@@ -6,7 +6,7 @@
 namespace qb {
 
 const char* usageText() {
-    return "usage: quibbet [--scene NAME] [--data-dir DIR] [--size WxH] [--ads none] [--screenshot FILE]\n"
+    return "usage: quibbet [--scene NAME] [--data-dir DIR] [--size WxH] [--ads none|test] [--screenshot FILE]\n"
            "               [--quit-after-frames N] [--quit-after-seconds S]\n"
            "       quibbet --headless --scene NAME --script FILE [--dump FILE] [--screenshot FILE]\n"
            "               [--size WxH] [--data-dir DIR] [--seed N]\n"
@@ -22,7 +22,8 @@ const char* usageText() {
            "  --data-dir DIR     where the player's settings live\n"
            "  --seed N           seed of the game's random numbers (default 1)\n"
            "  --content DIR      scene content folder\n"
-           "  --ads none         show no ads\n"
+           "  --ads none         show no ads and make no ad requests\n"
+           "  --ads test         the offline placeholder ads (also drawn in headless pictures)\n"
            "  --check            validate every scene of the build list and exit\n"
            "  --quit-after-frames N    the window closes itself after N frames\n"
            "  --quit-after-seconds S   the window closes itself after S seconds\n";
