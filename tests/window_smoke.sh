@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The real window under Xvfb: the game must open, draw the shape board, sit idle and quit by
+# itself; the menu must open too. Needs xvfb-run (packages xvfb and xauth).
+#   usage: tests/window_smoke.sh [BUILD_DIR]      (default: build)
+set -euo pipefail
+
+build="${1:-build}"
+bin="$build/quibbet"
+[ -x "$bin" ] || { echo "window smoke: no $bin (build first)"; exit 1; }
+command -v xvfb-run >/dev/null || { echo "window smoke: xvfb-run is missing (apt-get install xvfb xauth)"; exit 1; }
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+
+run_window() {  # NAME ARGS...: runs the window, keeps its output in $out/NAME.log
+    local name="$1"
+    shift
+    if ! xvfb-run -a -s "-screen 0 720x1280x24" "$bin" --data-dir "$out/data" "$@" >"$out/$name.log" 2>&1; then
+        cat "$out/$name.log"
+        echo "window smoke: $name: the window run failed"
+        exit 1
+    fi
+    if ! grep -Eq '^window: [0-9]+ frames stepped, [1-9][0-9]* drawn' "$out/$name.log"; then
+        cat "$out/$name.log"
+        echo "window smoke: $name: no frame was drawn"
+        exit 1
+    fi
+}
+
+run_window shapeboard --scene ShapeBoard --quit-after-seconds 3 --screenshot "$out/shapeboard.png"
+run_window menu --quit-after-frames 30
+
+# The picture read back from the window: a 720x1280 PNG with the board on it (a blank or
+# black frame compresses to a few kilobytes).
+png="$out/shapeboard.png"
+[ -f "$png" ] || { echo "window smoke: no picture of the window"; exit 1; }
+size=$(stat -c %s "$png")
+dims=$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')
+if [ "$dims" != "000002d000000500" ] || [ "$size" -lt 50000 ]; then
+    echo "window smoke: the window's picture is not a drawn 720x1280 frame (header $dims, $size bytes)"
+    exit 1
+fi
+echo "window smoke: passed ($(grep '^window:' "$out/shapeboard.log"))"
