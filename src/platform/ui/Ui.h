@@ -52,7 +52,9 @@ public:
 
 class Image : public Component {
 public:
-    /// Procedural picture: "rect", "roundrect", "circle", "coin", "icon:home", ... ("" = plain).
+    /// Procedural picture: "rect", "roundrect", "pill", "circle", "ring", "chip", "coin",
+    /// "icon:NAME" (a round button), "glyph:NAME" ("" = plain); the full list of names and
+    /// glyphs is in ui/Pictures.h.
     std::string picture = "roundrect";
     glm::vec4 color{1, 1, 1, 1};  // tint (rgb) and opacity (a)
     float fillAmount = 1.0f;
