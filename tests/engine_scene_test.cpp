@@ -207,6 +207,25 @@ TEST_F(EngineScene, WorldAndLocalTransformsStayConsistent) {
     }
 }
 
+TEST(EngineSceneEuler, EulerAnglesReadBackTheOrientationThatWasSet) {
+    // Z, then X, then Y; X reads in [0, 90] or [270, 360). Near X = +-90 the angles trade
+    // places, but the orientation they describe must stay the same.
+    const glm::vec3 cases[] = {{0, 0, 0},     {10, 20, 30},    {-30, 200, 75},  {89, 30, 40},   {89.2f, 30, 40},
+                               {89.5f, 30, 40}, {89.9f, 30, 40}, {90, 30, 40},    {-89.5f, 10, 20}, {-90, 0, 45},
+                               {180, 0, 0},   {0, 180, 0},     {0, 0, 180},     {135, -45, 10}};
+    for (const glm::vec3& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z));
+        const glm::quat q = qb::quatFromEuler(c);
+        const glm::vec3 back = qb::eulerFromQuat(q);
+        const glm::mat3 a = glm::mat3_cast(q), b = glm::mat3_cast(qb::quatFromEuler(back));
+        float worst = 0.0f;  // about the angle between the two, in radians
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(a[i][k] - b[i][k]));
+        EXPECT_LT(worst, 1e-4f) << back.x << ", " << back.y << ", " << back.z;
+        EXPECT_TRUE(back.x <= 90.0f || back.x >= 270.0f) << back.x;
+    }
+}
+
 TEST_F(EngineScene, APersistentObjectSurvivesASceneLoad) {
     qb::GameObject& keeper = *at("Keeper");
     e.dontDestroyOnLoad(keeper);

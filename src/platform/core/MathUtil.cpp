@@ -31,8 +31,13 @@ glm::vec3 eulerFromQuat(const glm::quat& qIn) {
     const float r12 = m[2][1];
     const float sx = glm::clamp(-r12, -1.0f, 1.0f);
     float x = std::asin(sx);
+    // cos X, read from the Z terms: it stays exact where the asin above does not, and Y and Z
+    // can be told apart until it is tiny (folding them any earlier tilts the result by up to
+    // half a degree for X between 89.2 and 90).
+    const float cx = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]);
     float y, z;
-    if (std::abs(sx) < 0.9999f) {
+    if (cx > 3e-4f) {
+        if (std::abs(sx) >= 0.9999f) x = std::atan2(sx, cx);
         y = std::atan2(m[2][0], m[2][2]);
         z = std::atan2(m[0][1], m[1][1]);
     } else {
