@@ -48,7 +48,7 @@ void BM_RenderShapeBoard720x1280(benchmark::State& state) {
     renderer.reset();
     target.reset();
 }
-BENCHMARK(BM_RenderShapeBoard720x1280)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RenderShapeBoard720x1280)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The same with the picture read back, as a screenshot does.
 void BM_RenderShapeBoardAndReadBack(benchmark::State& state) {
@@ -68,7 +68,7 @@ void BM_RenderShapeBoardAndReadBack(benchmark::State& state) {
     renderer.reset();
     target.reset();
 }
-BENCHMARK(BM_RenderShapeBoardAndReadBack)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RenderShapeBoardAndReadBack)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // From a new context to the first finished frame: the game's path (engine, scene, renderer,
 // first frame of the board) against a bare context that clears one frame. Both run in every
@@ -111,7 +111,7 @@ void BM_FirstFrameNextToBareClear(benchmark::State& state) {
     state.counters["full_ms"] = full / n * 1000.0;
     state.counters["ratio"] = bare > 0 ? full / bare : 0.0;
 }
-BENCHMARK(BM_FirstFrameNextToBareClear)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstFrameNextToBareClear)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 

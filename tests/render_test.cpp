@@ -162,6 +162,43 @@ TEST_F(RenderShapeBoard, HorizontalFillCropsTheImageFromTheRight) {
     EXPECT_GT(shot().at(glm::vec2(r.min.x + w * 0.3f, y)).luma(), 150);
 }
 
+TEST_F(RenderShapeBoard, TheOutlineEffectRingsImagesAndTextWhileItIsOn) {
+    qb::GameObject& panel = obj("Canvas/UIGroup/CoinPanel");
+    qb::GameObject& label = obj("Canvas/UIGroup/CoinPanel/CoinLabel");
+    label.getComponent<qb::Text>()->text = "8";
+    const qb::ScreenRect r = qb::Ui::screenRect(panel, e.screenSize());
+    const glm::vec2 justOutside((r.min.x + r.max.x) * 0.5f, r.max.y + 2.0f);
+    const Picture plain = shot();
+    auto& ring = panel.addComponent<qb::Outline>();
+    ring.effectColor = glm::vec4(1, 0, 0, 1);
+    ring.distance = 8.0f;
+    auto& textRing = label.addComponent<qb::Outline>();
+    textRing.effectColor = glm::vec4(1, 0, 0, 1);
+    textRing.distance = 4.0f;
+    const Picture ringed = shot();
+    const Rgb out = ringed.at(justOutside);
+    EXPECT_GT(out.r, out.g + 120) << "the image's outline shows just outside its rectangle";
+    EXPECT_LT(plain.at(justOutside).r, plain.at(justOutside).b) << "nothing red there without it";
+    // Around the digit: red pixels inside the label where the plain label had none.
+    const qb::ScreenRect lr = qb::Ui::screenRect(label, e.screenSize());
+    auto reds = [&](const Picture& p) {
+        int n = 0;
+        for (int y = static_cast<int>(lr.min.y); y < static_cast<int>(lr.max.y); ++y)
+            for (int x = static_cast<int>(lr.min.x); x < static_cast<int>(lr.max.x); ++x) {
+                const Rgb c = p.at(x, y);
+                n += c.r > c.g + 100 && c.r > c.b + 100 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_EQ(reds(plain), 0);
+    EXPECT_GT(reds(ringed), 50);
+    ring.setEnabled(false);
+    textRing.setEnabled(false);
+    const Picture off = shot();
+    EXPECT_LT(distance(off.at(justOutside), plain.at(justOutside)), 6) << "an outline that is off draws nothing";
+    EXPECT_EQ(reds(off), 0);
+}
+
 TEST_F(RenderShapeBoard, VisibilityRenderersAndMaterialsShowTheFrameTheyChange) {
     const glm::vec2 star = onScreen("GameObject/Board/SideA/star");
     const glm::vec2 circle = onScreen("GameObject/Board/SideA/circle");
