@@ -302,6 +302,11 @@ void Engine::swapScene(std::unique_ptr<Scene> next) {
 }
 
 void Engine::loadScene(const std::string& name) {
+    // Only the last load asked for in a frame happens; say so on the ones it replaces.
+    if (hasPendingByName_)
+        for (auto& r : loads_)
+            if ((r.how == "name" || r.how == "index") && r.activeFrame < 0 && r.error.empty())
+                r.error = "replaced by a later load in the same frame";
     pendingByName_ = name;
     hasPendingByName_ = true;
     loads_.push_back(LoadRecord{"name", name, content_->buildIndexOf(name), frame_, -1, ""});
@@ -367,7 +372,7 @@ void Engine::processLoadByName() {
     const std::string name = pendingByName_;
     LoadRecord* rec = nullptr;
     for (auto it = loads_.rbegin(); it != loads_.rend(); ++it)
-        if ((it->how == "name" || it->how == "index") && it->scene == name && it->activeFrame < 0) { rec = &*it; break; }
+        if ((it->how == "name" || it->how == "index") && it->scene == name && it->activeFrame < 0 && it->error.empty()) { rec = &*it; break; }
     SceneDoc doc = content_->read(name, content_->scenePath(name));
     BuildResult r = content_->build(doc, content_->buildIndexOf(name));
     if (!r.ok()) {
