@@ -9,6 +9,10 @@ bin="$build/quibbet"
 [ -x "$bin" ] || { echo "window smoke: no $bin (build first)"; exit 1; }
 command -v xvfb-run >/dev/null || { echo "window smoke: xvfb-run is missing (apt-get install xvfb xauth)"; exit 1; }
 
+# D-Bus and the dynamically loaded GL drivers keep a few allocations until exit; in a sanitizer
+# build those are not ours to fix (our own leaks are checked by the test suite).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
