@@ -314,3 +314,19 @@ TEST_F(EngineTween, TweensOfObjectsThatGoAwayAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+TEST(EngineTweenFailure, AnEmptyReferenceInACompletionIsLoggedAndTheOthersGoOn) {
+    qb::Engine e(qb::EngineOptions{QUIBBET_TEST_DIR "/fixtures/engine_empty", "", true});
+    auto o = qb::GameObject::create("Spinner");
+    bool secondRan = false;
+    qb::ObjectRef empty;
+    empty.setLabel("target");
+    e.tweens().rotate(*o, {0, 90, 0}, 0.1f, qb::Ease::Linear, [&] { empty->setActive(false); });
+    e.tweens().localMove(*o, {1, 0, 0}, 0.1f, qb::Ease::Linear, [&] { secondRan = true; });
+    for (int i = 0; i < 10; ++i) e.step(1.0f / 60);
+    EXPECT_TRUE(secondRan);
+    ASSERT_FALSE(e.log().lines().empty());
+    EXPECT_EQ(e.log().lines().back(), "tween completion: reference 'target' is empty; completion abandoned");
+}
+}  // namespace
