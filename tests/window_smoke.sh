@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: the game must open, draw the shape board, sit idle and quit by
 # itself; the menu must open too. Needs xvfb-run (packages xvfb and xauth).
-#   usage: tests/window_smoke.sh [BUILD_DIR]      (default: build)
+#   usage: tests/window_smoke.sh [BUILD_DIR | QUIBBET_BINARY]      (default: build)
 set -euo pipefail
 
-build="${1:-build}"
-bin="$build/quibbet"
+arg="${1:-build}"
+if [ -d "$arg" ]; then bin="$arg/quibbet"; else bin="$arg"; fi
 [ -x "$bin" ] || { echo "window smoke: no $bin (build first)"; exit 1; }
 command -v xvfb-run >/dev/null || { echo "window smoke: xvfb-run is missing (apt-get install xvfb xauth)"; exit 1; }
 
