@@ -124,13 +124,14 @@ void main() {
     vec3 body = mix(deep, base, diffuse);
     vec3 ambient = mix(uGround, uSky, 0.5 + 0.5 * n.y);
     vec3 color = body * (0.42 * ambient + 0.70 * uLightColor * diffuse + 0.12);
-    // The pressed inside is shaded by its own walls.
-    color *= 1.0 - 0.38 * vSink;
+    // The pressed inside is shaded by its own walls, staying saturated (silicone, not grey).
+    color *= mix(vec3(1.0), base * 0.7 + 0.12, 0.6 * vSink);
 
     vec3 h = normalize(l + v);
     float ndh = max(dot(n, h), 0.0);
-    float sharpPower = mix(12.0, 90.0, uGloss);
-    float spec = pow(ndh, sharpPower) * (0.15 + 0.55 * uGloss) + pow(ndh, 5.0) * 0.10 * (0.4 + uGloss);
+    // Silicone: a soft, wide sheen with a moderate peak, not a plastic pin-point.
+    float sharpPower = mix(10.0, 44.0, uGloss);
+    float spec = pow(ndh, sharpPower) * (0.10 + 0.42 * uGloss) + pow(ndh, 4.0) * 0.12 * (0.4 + uGloss);
     float fres = pow(1.0 - max(dot(n, v), 0.0), 3.0);
     color += uLightColor * spec * (1.0 - 0.5 * vSink);
     color += uSky * fres * (0.22 + 0.18 * uGloss);
