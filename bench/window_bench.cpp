@@ -92,11 +92,15 @@ bool haveDisplay(benchmark::State& state) {
     return false;
 }
 
+const char* const kIdleScenes[] = {"ShapeBoard", "QuibbetMainMenu"};
+
 void BM_WindowIdleCpuShare(benchmark::State& state) {
     if (!haveDisplay(state)) return;
+    const std::string scene = kIdleScenes[state.range(0)];
+    state.SetLabel(scene);
     const std::string data = (fs::temp_directory_path() / "quibbet-window-bench").string();
     for (auto _ : state) {
-        Child c = spawn({game(), "--scene", "ShapeBoard", "--data-dir", data, "--quit-after-seconds", "14"});
+        Child c = spawn({game(), "--scene", scene, "--data-dir", data, "--ads", "none", "--quit-after-seconds", "14"});
         if (c.pid < 0) return state.SkipWithError("cannot start quibbet");
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // started and drawn
         const double cpu0 = cpuSeconds(c.pid);
@@ -112,7 +116,7 @@ void BM_WindowIdleCpuShare(benchmark::State& state) {
         state.counters["cpu_ms"] = (cpu1 - cpu0) * 1000.0;
     }
 }
-BENCHMARK(BM_WindowIdleCpuShare)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowIdleCpuShare)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_WindowFirstFrameNextToBareWindow(benchmark::State& state) {
     if (!haveDisplay(state)) return;
