@@ -348,6 +348,13 @@ TEST_F(EngineScene, ABackgroundLoadLetsTheOldSceneRunUntilItIsReady) {
     EXPECT_TRUE(bad->isDone);
     EXPECT_EQ(e.activeSceneName(), "SceneNext");
     EXPECT_NE(e.loadRecords().back().error.find("NoSuchComponent"), std::string::npos);
+
+    // An index outside the build list: done at once, nothing loads.
+    auto nowhere = e.loadSceneAsync(99);
+    EXPECT_TRUE(nowhere->isDone);
+    frames(1);
+    EXPECT_EQ(e.activeSceneName(), "SceneNext");
+    EXPECT_EQ(e.loadRecords().back().error, "no scene at build index");
 }
 
 TEST(EngineSceneRealTime, ABackgroundLoadKeepsTheOldSceneRunningUntilReady) {

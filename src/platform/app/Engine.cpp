@@ -330,6 +330,9 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) {
         loads_.push_back(LoadRecord{"async", "", buildIndex, frame_, -1, "no scene at build index"});
         diag("scenes: no scene at build index " + std::to_string(buildIndex));
+        // Done (with nothing loaded), so whoever waits on it is not left waiting forever.
+        op->isDone = true;
+        op->progress = 1.0f;
         return op;
     }
     op->sceneName = list[static_cast<std::size_t>(buildIndex)];

@@ -8,6 +8,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/content/Registry.h"
+#include "platform/core/Files.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Components.h"
 #include "platform/scene/GameObject.h"
@@ -203,14 +204,8 @@ bool ScriptRunner::screenPointOf(const std::string& path, glm::vec2& out, std::s
 }
 
 bool ScriptRunner::runFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return runText(ss.str(), path, error);
+    std::string text;
+    return readTextFile(path, text, error) && runText(text, path, error);
 }
 
 bool ScriptRunner::runText(const std::string& text, const std::string& name, std::string& error) {

@@ -10,6 +10,7 @@
 #include "platform/audio/Synth.h"
 #include "platform/content/ProceduralMesh.h"
 #include "platform/content/Registry.h"
+#include "platform/core/Files.h"
 #include "platform/core/MathUtil.h"
 #include "platform/scene/GameObject.h"
 
@@ -20,18 +21,12 @@ using nlohmann::json;
 namespace {
 
 bool readJsonFile(const std::string& path, json& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text;
+    if (!readTextFile(path, text, error)) return false;
     try {
-        out = json::parse(ss.str());
+        out = json::parse(text);
     } catch (const json::parse_error& e) {
         // e.byte points at the problem; turn it into a line and column.
-        const std::string text = ss.str();
         std::size_t line = 1, col = 1;
         for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
             if (text[i] == '\n') { ++line; col = 1; } else { ++col; }
