@@ -8,7 +8,7 @@ scripts/setup.sh
 jobs="$(nproc)"
 
 echo "== build and test (RelWithDebInfo)"
-scripts/build.sh build
+scripts/build.sh build -DQUIBBET_TESTS=ON -DQUIBBET_BENCH=ON
 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
 echo "== content check"
