@@ -207,7 +207,7 @@ void Engine::step(float dt) {
     if (paused) {
         input_.beginFrame();
         InputSnapshot& in = input_.snapshot();
-        in.pointerOverUI = Ui::pick(in.pointerPosition, screen_) != nullptr;
+        refreshPointerOverUI();
         dispatchUi();
         processDestroys();
         return;
@@ -219,7 +219,7 @@ void Engine::step(float dt) {
     // 1. input
     input_.beginFrame();
     InputSnapshot& in = input_.snapshot();
-    in.pointerOverUI = Ui::pick(in.pointerPosition, screen_) != nullptr;
+    refreshPointerOverUI();
     if (in.pointerDown || in.pointerUp || !in.touches.empty()) visualDirty = true;
     dispatchUi();
 
@@ -245,6 +245,23 @@ void Engine::step(float dt) {
     // 7.
     processLoadByName();
     processDestroys();
+}
+
+void Engine::refreshPointerOverUI() {
+    InputSnapshot& in = input_.snapshot();
+    // Picking walks the whole UI; a pointer at rest over a UI that did not change keeps its
+    // answer, which keeps an idle window's frames cheap.
+    const bool quiet = !in.pointerDown && !in.pointerUp && !in.pointerHeld && in.touches.empty() &&
+                       in.pointerPosition == overUiAt_ && sceneStructureVersion() == overUiVersion_ &&
+                       !visualDirty && tweens_.count() == 0 && overUiKnown_;
+    if (quiet) {
+        in.pointerOverUI = overUi_;
+        return;
+    }
+    overUi_ = in.pointerOverUI = Ui::pick(in.pointerPosition, screen_) != nullptr;
+    overUiAt_ = in.pointerPosition;
+    overUiVersion_ = sceneStructureVersion();
+    overUiKnown_ = true;
 }
 
 void Engine::startPending() {

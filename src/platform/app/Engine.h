@@ -162,6 +162,7 @@ private:
     void processLoadByName();
     void processDestroys();
     void dispatchUi();
+    void refreshPointerOverUI();
 
     EngineOptions opts_;
     Engine* previous_ = nullptr;
@@ -202,6 +203,10 @@ private:
     std::vector<Camera*> liveCameras_;
 
     std::weak_ptr<Component> pressedButton_;
+    bool overUi_ = false;
+    bool overUiKnown_ = false;
+    glm::vec2 overUiAt_{0.0f};
+    std::uint64_t overUiVersion_ = 0;
 };
 
 Engine& engine();

@@ -339,15 +339,10 @@ int runWindow(const CommandLine& cl, bool& noDisplay) {
             shown = state;
         }
 
-        const bool busy = draw || inputArrived || e.inputSystem().pending() || input.fingerCount() > 0 ||
-                          input.mouseHeld() || e.tweens().count() > 0;
-        if (busy) {
-            wakeAt = t + period;
-        } else {
-            const double due = e.scheduler().nextDue(e.time());
-            const double scale = e.timeScale > 1e-3f ? e.timeScale : 1e-3;
-            wakeAt = t + std::clamp((due - e.time()) / scale, period, kIdleWait);
-        }
+        // Frame steps keep the display's pace even when nothing is drawn: per-frame game logic
+        // must see every frame. A step of an idle toy costs microseconds; the draw is what
+        // is skipped, and between frames the loop sleeps in the event wait.
+        wakeAt = std::max(wakeAt + period, t + 0.25 * period);
 
         if (cl.quitAfterFrames > 0 && stepped >= static_cast<std::uint64_t>(cl.quitAfterFrames)) running = false;
         if (cl.quitAfterSeconds > 0 && now() - loopStart >= cl.quitAfterSeconds) running = false;
