@@ -12,24 +12,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/RunProgram.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramRun {
-    int code;
-    std::string output;  // stdout and stderr
-};
-
-ProgramRun quibbet(const std::string& args) {
-    const std::string cmd = std::string(QUIBBET_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
-    const int status = p ? pclose(p) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using qbtest::ProgramRun;
+ProgramRun quibbet(const std::string& args) { return qbtest::runQuibbet(args); }
 
 class Cli : public ::testing::Test {
 protected:

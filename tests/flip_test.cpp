@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/RunProgram.h"
 #include <nlohmann/json.hpp>
 
 #include "platform/app/Headless.h"
@@ -453,20 +455,8 @@ TEST(FlipContract, NamesEveryBreachWithItsControllerFieldAndObject) {
     }
 }
 
-struct ProgramRun {
-    int code;
-    std::string output;
-};
-
-ProgramRun quibbet(const std::string& args) {
-    const std::string cmd = std::string(QUIBBET_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
-    const int status = p ? pclose(p) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using qbtest::ProgramRun;
+ProgramRun quibbet(const std::string& args) { return qbtest::runQuibbet(args); }
 
 TEST(FlipCheck, CheckCommandPassesTheContentAndRejectsABoardWithoutACycle) {
     const ProgramRun good = quibbet(std::string("--check --content ") + QUIBBET_CONTENT_DIR);

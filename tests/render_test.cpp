@@ -13,6 +13,7 @@
 #include "platform/render/Offscreen.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Font.h"
+#include "support/RunProgram.h"
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Ui.h"
 
@@ -242,16 +243,6 @@ TEST_F(RenderShapeBoard, TheScriptScreenshotCommandWritesAPngOfTheScreenSize) {
 // The program: --screenshot at the end of a run, and the demo's pictures
 // ---------------------------------------------------------------------------------------------
 
-std::string runQuibbet(const std::string& args, int& status) {
-    std::string out;
-    FILE* p = popen((std::string(QUIBBET_BINARY) + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    status = pclose(p);
-    return out;
-}
-
 TEST(RenderProgram, ScreenshotAndDemoWritePictures) {
     std::string why;
     if (!qb::offscreenAvailable(why)) GTEST_SKIP() << "no offscreen OpenGL ES here: " << why;
@@ -261,21 +252,19 @@ TEST(RenderProgram, ScreenshotAndDemoWritePictures) {
     {
         std::ofstream(dir / "s.txt") << "frames 2\n";
     }
-    int status = -1;
-    std::string out = runQuibbet("--headless --scene ShapeBoard --size 360x640 --script " + (dir / "s.txt").string() +
-                                     " --screenshot " + (dir / "end.png").string(),
-                                 status);
-    EXPECT_EQ(status, 0) << out;
+    auto r = qbtest::runQuibbet("--headless --scene ShapeBoard --size 360x640 --script " + (dir / "s.txt").string() +
+                                " --screenshot " + (dir / "end.png").string());
+    EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_GT(fs::file_size(dir / "end.png"), 10000u);
 
-    out = runQuibbet("--headless --scene ShapeBoard --script " + (dir / "s.txt").string() + " --screenshot " +
-                         (dir / "missing" / "end.png").string(),
-                     status);
-    EXPECT_NE(status, 0);
-    EXPECT_NE(out.find("screenshot: cannot write"), std::string::npos) << out;
+    r = qbtest::runQuibbet("--headless --scene ShapeBoard --script " + (dir / "s.txt").string() + " --screenshot " +
+                           (dir / "missing" / "end.png").string());
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.output.find("screenshot: cannot write"), std::string::npos) << r.output;
 
-    out = runQuibbet("--headless --demo --size 360x640 --screenshot " + (dir / "demo").string(), status);
-    EXPECT_EQ(status, 0) << out;
+    r = qbtest::runQuibbet("--headless --demo --size 360x640 --screenshot " + (dir / "demo").string());
+    EXPECT_EQ(r.code, 0) << r.output;
+    const std::string& out = r.output;
     for (const char* stage : {"1-start", "3-all-pressed", "4-flipping", "5-flipped"}) {
         const fs::path f = dir / (std::string("demo-") + stage + ".png");
         EXPECT_TRUE(fs::exists(f)) << f << "\n" << out;
