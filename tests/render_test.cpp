@@ -13,9 +13,9 @@
 #include "platform/render/Offscreen.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Font.h"
-#include "support/RunProgram.h"
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Ui.h"
+#include "support/RunProgram.h"
 
 namespace {
 
