@@ -83,32 +83,22 @@ qb::Routine Quibbet::SetDelay() {
     Reset();
 }
 
-void Quibbet::Reset() {
-    const bool sideA = colliderOf(a[0]).enabled();
-    const bool sideB = !sideA && colliderOf(b[0]).enabled();
-    if (sideA || sideB) {
-        auto& done = sideA ? a : b;
-        auto& next = sideA ? b : a;
-        for (int i = 0; i < kDimplesPerSide; ++i) {
-            setWeight(done[i], 0.0f);
-            colliderOf(next[i]).setEnabled(true);
-            colliderOf(done[i]).setEnabled(false);
-        }
-    }
-    count = 0;
-    count2 = 0;
-}
+void Quibbet::Reset() { endCycle(/*switchSides=*/true); }
 
-void Quibbet::ResetCamChange() {
+void Quibbet::ResetCamChange() { endCycle(/*switchSides=*/false); }
+
+void Quibbet::endCycle(bool switchSides) {
     const bool sideA = colliderOf(a[0]).enabled();
     const bool sideB = !sideA && colliderOf(b[0]).enabled();
     if (sideA || sideB) {
         auto& live = sideA ? a : b;
         auto& other = sideA ? b : a;
+        auto& on = switchSides ? other : live;
+        auto& off = switchSides ? live : other;
         for (int i = 0; i < kDimplesPerSide; ++i) {
             setWeight(live[i], 0.0f);
-            colliderOf(live[i]).setEnabled(true);
-            colliderOf(other[i]).setEnabled(false);
+            colliderOf(on[i]).setEnabled(true);
+            colliderOf(off[i]).setEnabled(false);
         }
     }
     count = 0;

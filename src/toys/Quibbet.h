@@ -46,6 +46,8 @@ private:
     qb::Routine SetDelay();
     void Reset();
     void ResetCamChange();
+    /// The live side's dimples spring up; the colliders move to the other side or stay.
+    void endCycle(bool switchSides);
     void pointerPass();
     void touchPass();
 };
