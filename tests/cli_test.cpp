@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/app/Headless.h"
 #include "support/RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +38,10 @@ protected:
         std::ofstream(p, std::ios::binary) << text;
         return p.string();
     }
+    nlohmann::ordered_json readJsonInOrder(const std::string& name) {
+        std::ifstream in(dir / name);
+        return nlohmann::ordered_json::parse(in);
+    }
     nlohmann::json readJson(const std::string& name) {
         std::ifstream in(dir / name);
         return nlohmann::json::parse(in);
@@ -59,7 +65,11 @@ const char* kPressAll =
 TEST_F(Cli, ScriptedRunDumpsTheWholeState) {
     const ProgramRun r = quibbet(headless(kPressAll, "--dump " + (dir / "d.json").string()));
     ASSERT_EQ(r.code, 0) << r.output;
-    const auto d = readJson("d.json");
+    const nlohmann::ordered_json d = readJsonInOrder("d.json");
+    std::vector<std::string> sections;
+    for (auto& [key, value] : d.items()) sections.push_back(key);
+    EXPECT_EQ(sections, (std::vector<std::string>{"scene", "frame", "time", "settings", "log", "haptics", "loads", "ads",
+                                                  "links", "objects"}));
     EXPECT_EQ(d["scene"], "ShapeBoard");
     EXPECT_EQ(d["settings"]["counter"], 5);
     EXPECT_EQ(d["haptics"].size(), 10u);
@@ -198,6 +208,88 @@ TEST_F(Cli, CheckPassesOnTheShippedContentAndEnforcesContracts) {
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.output.find("Quibbet.a: must hold exactly five dimples"), std::string::npos) << bad.output;
     EXPECT_NE(bad.output.find("Quibbet.rayLength: must be greater than 0"), std::string::npos) << bad.output;
+}
+
+// --- the script table, --help and the README agree --------------------------------------
+
+// Each script line as a list of forms and what it does.
+using ScriptLines = std::map<std::string, std::pair<std::vector<std::string>, std::string>>;
+
+std::string trimmed(std::string s) {
+    s.erase(0, s.find_first_not_of(" \t"));
+    s.erase(s.find_last_not_of(" \t\r") + 1);
+    return s;
+}
+
+// The rows of the README's table of script lines: "| `form`, `form` | what it does |".
+ScriptLines readmeScriptLines() {
+    std::ifstream in(std::string(QUIBBET_TEST_DIR) + "/../README.md");
+    ScriptLines out;
+    std::string line;
+    bool inTable = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("| line | what it does |", 0) == 0) { inTable = true; continue; }
+        if (!inTable || line.rfind("|---", 0) == 0) continue;
+        if (line.empty() || line[0] != '|') break;
+        std::vector<std::string> cells(1);  // split on the bars that are not escaped
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') cells.back() += line[++i];
+            else if (line[i] == '|') cells.emplace_back();
+            else cells.back() += line[i];
+        }
+        if (cells.size() < 2) continue;
+        std::vector<std::string> forms;
+        for (std::size_t at = cells[0].find('`'); at != std::string::npos; at = cells[0].find('`', at + 1)) {
+            const std::size_t end = cells[0].find('`', at + 1);
+            forms.push_back(cells[0].substr(at + 1, end - at - 1));
+            at = end;
+        }
+        std::string does = cells[1];
+        std::erase(does, '`');
+        if (!forms.empty()) out[forms[0].substr(0, forms[0].find(' '))] = {forms, trimmed(does)};
+    }
+    return out;
+}
+
+// The script lines --help prints: "  form, form" then "      what it does".
+ScriptLines helpScriptLines(const std::string& help) {
+    std::istringstream in(help.substr(help.find("script lines")));
+    ScriptLines out;
+    std::string line, name;
+    while (std::getline(in, line)) {
+        if (line.rfind("      ", 0) == 0) {
+            if (!name.empty()) out[name].second = trimmed(line);
+        } else if (line.rfind("  ", 0) == 0) {
+            std::vector<std::string> forms;
+            std::string rest = trimmed(line);
+            for (std::size_t cut; (cut = rest.find(", ")) != std::string::npos; rest = rest.substr(cut + 2))
+                forms.push_back(rest.substr(0, cut));
+            forms.push_back(rest);
+            name = forms[0].substr(0, forms[0].find(' '));
+            out[name].first = forms;
+        }
+    }
+    return out;
+}
+
+TEST(ScriptTable, HelpAndTheReadmeListEveryScriptLineAsTheTableHasIt) {
+    ScriptLines table;
+    for (const auto& c : qb::scriptCommands()) table[c.name] = {c.forms, c.does};
+    ASSERT_TRUE(table.count("frames") && table.count("ad") && table.count("screenshot"))
+        << "built-in and service lines share the table";
+    const ProgramRun help = quibbet("--help");
+    ASSERT_EQ(help.code, 0);
+    EXPECT_EQ(helpScriptLines(help.output), table) << help.output;
+    EXPECT_EQ(readmeScriptLines(), table) << "README.md's table of script lines";
+}
+
+TEST(ScriptTable, ALineOutsideItsCountOfWordsGetsItsUsage) {
+    qb::Engine e(qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true});
+    qb::ScriptRunner run(e);
+    EXPECT_EQ(run.runLine("frames"), "usage: frames N");
+    EXPECT_EQ(run.runLine("pointer"), "usage: pointer down X Y | pointer move X Y | pointer up");
+    EXPECT_EQ(run.runLine("hold A 1 2  # comment"), "usage: hold PATH N");
+    EXPECT_EQ(run.runLine("   # only a comment"), "");
 }
 
 }  // namespace

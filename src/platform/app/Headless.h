@@ -1,5 +1,9 @@
 // Scripted headless play: a script of input lines drives a scene at a fixed step, and the
 // state can be dumped as JSON. Tests, benchmarks and content authors all use it.
+//
+// Both are extended the same way from anywhere: a script line is one ScriptCommandInfo given
+// to addScriptCommand, a dump section one function given to addDumpSection. The engine's own
+// lines and sections live in the same tables, so --help and the dump list them all.
 #pragma once
 #include <functional>
 #include <string>
@@ -11,18 +15,60 @@
 
 namespace qb {
 
-/// The whole observable state: scene, frame, time, settings, log, haptics, objects and
-/// whatever sections services add (see addDumpSection).
+// --- the dump -----------------------------------------------------------------------------
+
+/// The whole observable state: every section of the table below, in its order.
 nlohmann::ordered_json dumpState(Engine& e);
 bool writeDump(Engine& e, const std::string& file, std::string& error);
-/// Adds a top-level section to every dump (ads, links, ...).
-void addDumpSection(const std::string& name, std::function<nlohmann::ordered_json(Engine&)> fn);
+
+using DumpSectionFn = std::function<nlohmann::ordered_json(Engine&)>;
+struct DumpSection {
+    std::string name;
+    DumpSectionFn write;
+};
+/// Adds a top-level section to every dump (ads, links, ...), before "objects", which stays
+/// last; a section of the same name is replaced in place.
+void addDumpSection(const std::string& name, DumpSectionFn fn);
+/// The sections in dump order: scene, frame, time, settings, log, haptics, loads, those
+/// added by services, objects.
+const std::vector<DumpSection>& dumpSections();
+
+// --- script lines -------------------------------------------------------------------------
 
 class ScriptRunner;
-/// A script command added by a service: gets the words after the command name; returns an
-/// error message, or "" when it ran.
-using ScriptCommand = std::function<std::string(ScriptRunner&, const std::vector<std::string>& args)>;
-void addScriptCommand(const std::string& name, ScriptCommand fn);
+
+/// One script line being run: the words after the command's name, and the line itself
+/// without its comment (for values that may hold spaces).
+struct ScriptLine {
+    std::vector<std::string> args;
+    std::string text;
+};
+
+/// Returns an error message, or "" when the line ran.
+using ScriptHandler = std::function<std::string(ScriptRunner&, const ScriptLine&)>;
+
+struct ScriptCommandInfo {
+    static constexpr int kAnyCount = -1;
+    std::string name;
+    /// Every form of the line, e.g. {"pointer down X Y", "pointer move X Y", "pointer up"}.
+    std::vector<std::string> forms;
+    /// What it does, in one sentence (--help and the README's table say the same).
+    std::string does;
+    /// How many words may follow the name; outside the range the line's error is its usage.
+    int minArgs = 0;
+    int maxArgs = kAnyCount;
+    ScriptHandler run;
+
+    /// "usage: " and the forms, for a line that does not fit any of them.
+    std::string usage() const;
+};
+
+/// Adds a script line (or replaces one of the same name).
+void addScriptCommand(ScriptCommandInfo info);
+/// Every script line, the engine's own first, in the order --help lists them.
+const std::vector<ScriptCommandInfo>& scriptCommands();
+/// The script lines as --help prints them.
+std::string scriptCommandsHelp();
 
 class ScriptRunner {
 public:

@@ -96,7 +96,7 @@ int runProgram(int argc, const char* const* argv) {
         return 2;
     }
     if (cl->help) {
-        std::cout << usageText();
+        std::cout << usageText() << '\n' << scriptCommandsHelp();
         return 0;
     }
     if (cl->check) return checkContent(cl->contentDir.empty() ? QUIBBET_CONTENT_DIR : cl->contentDir) == 0 ? 0 : 1;

@@ -42,10 +42,11 @@ namespace {
 
 // `screenshot FILE`: a picture of the frame the script has reached.
 const bool kScreenshotCommand = [] {
-    addScriptCommand("screenshot", [](ScriptRunner& run, const std::vector<std::string>& args) -> std::string {
-        if (args.size() != 1) return "screenshot takes one FILE (a .png path)";
-        return saveScreenshot(run.engine(), args[0]);
-    });
+    addScriptCommand({"screenshot", {"screenshot FILE"}, "render the current frame offscreen to a PNG", 0,
+                      ScriptCommandInfo::kAnyCount, [](ScriptRunner& run, const ScriptLine& line) -> std::string {
+        if (line.args.size() != 1) return "screenshot takes one FILE (a .png path)";
+        return saveScreenshot(run.engine(), line.args[0]);
+    }});
     return true;
 }();
 

@@ -164,17 +164,20 @@ std::unique_ptr<AdsMediation> makeAdsMediation(Engine& e, const std::string& mod
 
 namespace {
 const bool kAdsScript = [] {
-    qb::addScriptCommand("ad", [](qb::ScriptRunner& run, const std::vector<std::string>& args) -> std::string {
-        if (args.size() != 1) return "usage: ad close | ad finish | ad skip";
+    qb::addScriptCommand({"ad", {"ad close", "ad finish", "ad skip"},
+                          "close the interstitial on screen; end the rewarded video watched to the end (its "
+                          "callback gets true) or skipped (false)",
+                          1, 1, [](qb::ScriptRunner& run, const qb::ScriptLine& line) -> std::string {
+        const std::string& what = line.args[0];
         qb::RecordingAds* ads = run.engine().recordingAds();
         if (!ads) return "ad: this run's ads cannot be driven by a script";
         std::string why;
-        if (args[0] == "close") why = ads->closeInterstitial();
-        else if (args[0] == "finish") why = ads->endRewarded(true);
-        else if (args[0] == "skip") why = ads->endRewarded(false);
-        else return "ad: expected close, finish or skip, not \"" + args[0] + "\"";
-        return why.empty() ? "" : "ad " + args[0] + ": " + why;
-    });
+        if (what == "close") why = ads->closeInterstitial();
+        else if (what == "finish") why = ads->endRewarded(true);
+        else if (what == "skip") why = ads->endRewarded(false);
+        else return "ad: expected close, finish or skip, not \"" + what + "\"";
+        return why.empty() ? "" : "ad " + what + ": " + why;
+    }});
     qb::addDumpSection("ads", [](qb::Engine& e) {
         nlohmann::ordered_json out = nlohmann::ordered_json::array();
         if (auto* rec = e.recordingAds())
