@@ -78,7 +78,8 @@ public:
     InputSystem& inputSystem() { return input_; }
     const InputSnapshot& input() const { return input_.snapshot(); }
     Content& content() { return *content_; }
-    HapticsPackage& haptics() { return *haptics_; }
+    /// While muted every haptics request goes nowhere (see MuteScope).
+    HapticsPackage& haptics() { return muted_ ? noHaptics_ : *haptics_; }
     RecordingHaptics* recordingHaptics() { return dynamic_cast<RecordingHaptics*>(haptics_.get()); }
     AudioOutput& audio() { return *audio_; }
     void setHaptics(std::unique_ptr<HapticsPackage> h) { haptics_ = std::move(h); }
@@ -90,6 +91,8 @@ public:
     void setLinks(std::unique_ptr<LinkOpener> l) { links_ = std::move(l); }
     void setAudio(std::unique_ptr<AudioOutput> a);
     void setSettings(std::unique_ptr<SettingsStore> s) { settings_ = std::move(s); }
+    /// True while a MuteScope is held: haptics requests and sound plays are dropped.
+    bool muted() const { return muted_ > 0; }
     /// Set when the settings file was damaged and moved aside at start-up.
     const std::string& settingsNotice() const { return settingsNotice_; }
 
@@ -175,6 +178,9 @@ private:
     InputSystem input_;
     std::unique_ptr<Content> content_;
     std::unique_ptr<HapticsPackage> haptics_;
+    NoHaptics noHaptics_;
+    int muted_ = 0;
+    friend class MuteScope;
     std::unique_ptr<AdsMediation> ads_;
     std::unique_ptr<LinkOpener> links_;
     std::unique_ptr<AudioOutput> audio_;
@@ -210,6 +216,19 @@ private:
 };
 
 Engine& engine();
+
+/// Holds back haptics and sounds for as long as it lives, so game code can replay its own
+/// operations (a restore of stored choices) without the player feeling or hearing them.
+class MuteScope {
+public:
+    explicit MuteScope(Engine& e) : e_(e) { ++e_.muted_; }
+    ~MuteScope() { --e_.muted_; }
+    MuteScope(const MuteScope&) = delete;
+    MuteScope& operator=(const MuteScope&) = delete;
+
+private:
+    Engine& e_;
+};
 
 void reportFailure(Component& c, const char* what);
 

@@ -6,7 +6,7 @@ namespace qb {
 
 void AudioSource::play() {
     Engine* e = Engine::current();
-    if (!e) return;
+    if (!e || e->muted()) return;
     if (voice_) e->audio().stop(voice_);
     float v = volume, p = pitch;
     if (variation > 0) {

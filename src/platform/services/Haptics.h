@@ -27,6 +27,15 @@ public:
     virtual void stop() = 0;
 };
 
+/// Drops every request.
+class NoHaptics : public HapticsPackage {
+public:
+    void playPreset(HapticPreset, bool) override {}
+    void playTransient(float, float) override {}
+    void playContinuous(float, float, float, bool) override {}
+    void stop() override {}
+};
+
 /// Keeps every request in order (tests and dumps read them).
 class RecordingHaptics : public HapticsPackage {
 public:
