@@ -71,7 +71,7 @@ QB_REGISTER(RewardedVideoAdsSingle) {
     t.contract([](R& r, qb::Contract& k) {
         k.require(!r.rewardUniqID.empty(), "rewardUniqID", "needs the key its unlock is stored under");
         if (r.IsNavigateToNextscene)
-            k.require(qb::engine().content().buildIndexOf(r.sceneName) >= 0, "sceneName",
+            k.require(qb::engine().buildIndexOf(r.sceneName) >= 0, "sceneName",
                       "\"" + r.sceneName + "\" is not a scene of the build list");
     });
 }

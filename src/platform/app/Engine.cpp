@@ -470,6 +470,8 @@ GameObject* Engine::findActive(const std::string& name) const {
     return nullptr;
 }
 
+int Engine::buildIndexOf(const std::string& sceneName) const { return content_->buildIndexOf(sceneName); }
+
 GameObject* Engine::findPath(const std::string& path) const {
     if (active_)
         if (GameObject* o = active_->find(path)) return o;

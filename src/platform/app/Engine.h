@@ -136,6 +136,8 @@ public:
     /// Object by path; a path may start with the persistent scene's roots too.
     GameObject* findPath(const std::string& path) const;
     const std::vector<LoadRecord>& loadRecords() const { return loads_; }
+    /// Build index of a scene by name, -1 when it is not in the build list.
+    int buildIndexOf(const std::string& sceneName) const;
 
     // --- what runs this frame ---
     /// Every component of the running scenes, in scene order (objects active or not).
@@ -145,18 +147,21 @@ public:
     /// Every object of the running scenes, depth first.
     std::vector<GameObject*> liveObjects();
 
-    // --- lifecycle (used by GameObject and Component) ---
+    /// Runs `fn`, turning an empty reference or another failure into a log line.
+    template <class F>
+    void guarded(Component& c, const char* what, F&& fn);
+
+private:
+    // Lifecycle: reached by the scene graph and, through EngineAccess, the engine's own parts.
+    friend class GameObject;
+    friend class Component;
+    friend struct EngineAccess;
     void activateTree(GameObject& o);
     void deactivateTree(GameObject& o);
     void awakeComponent(Component& c);
     void enableComponent(Component& c);
     void disableComponent(Component& c);
 
-    /// Runs `fn`, turning an empty reference or another failure into a log line.
-    template <class F>
-    void guarded(Component& c, const char* what, F&& fn);
-
-private:
     void refreshLive();
     void swapScene(std::unique_ptr<Scene> next);
     void teardown(Scene& s);

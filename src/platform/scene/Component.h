@@ -52,14 +52,14 @@ public:
     template <class T = Component>
     Ref<T> ref() const { return Ref<T>(std::static_pointer_cast<T>(self_.lock())); }
 
-    // Engine bookkeeping.
+private:
+    friend class Engine;
+    friend class GameObject;
+    friend class Registry;
+    // Which lifecycle steps have run, kept by the engine.
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;
-
-private:
-    friend class GameObject;
-    friend class Registry;
     GameObject* owner_ = nullptr;
     const TypeInfo* type_ = nullptr;
     std::weak_ptr<Component> self_;

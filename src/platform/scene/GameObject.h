@@ -75,13 +75,14 @@ public:
     /// Unique in the process; used to keep per-object state in side tables.
     std::uint64_t id() const { return id_; }
 
-    // Engine internals.
+private:
+    friend class Engine;
+    friend class Scene;
+    friend class Component;
     void setSceneRecursive(Scene* s);
     void markDestroyedRecursive();
     /// Whether this subtree is part of a scene that receives frames.
     bool isLive() const;
-
-private:
     explicit GameObject(const std::string& name);
     void propagateActive(bool wasActive);
 

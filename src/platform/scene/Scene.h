@@ -25,9 +25,10 @@ public:
 
     /// Whether the engine is driving this scene (as opposed to one still being built).
     bool live() const { return live_; }
-    void setLive(bool on) { live_ = on; }
 
 private:
+    friend class Engine;
+    void setLive(bool on) { live_ = on; }
     std::string name_;
     int buildIndex_;
     std::vector<ObjectPtr> roots_;

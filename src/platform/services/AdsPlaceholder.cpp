@@ -2,7 +2,7 @@
 // full-screen placeholder for interstitials and rewarded videos, and a banner strip.
 #include <cmath>
 
-#include "platform/app/Engine.h"
+#include "platform/app/EngineAccess.h"
 #include "platform/content/FieldCodec.h"
 #include "platform/content/Registry.h"
 #include "platform/services/Ads.h"
@@ -102,7 +102,7 @@ GameObject& PlaceholderAds::overlay() {
     banner->setActive(false);
     screen->setActive(false);
     engine_->persistentScene().addRoot(root);
-    engine_->activateTree(*root);
+    EngineAccess::activateTree(*engine_, *root);
     root_ = root->ref();
     return *root;
 }
