@@ -110,6 +110,19 @@ TEST_F(Cli, DumpLineWritesMidRunAndSetActsLikeAnOutsideTool) {
     EXPECT_EQ(d["frame"], 1);
 }
 
+TEST_F(Cli, SceneOpensAnotherSceneAndSayPrintsStoredSettings) {
+    const ProgramRun r = quibbet(headless("set name string a b\ntap GameObject/Board/SideA/circle\nscene QuibbetMainMenu\n"
+                                          "frames 1\nsay coins: {counter}, {name}; {unclosed   # comment\n",
+                                          "--dump " + (dir / "d.json").string()));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("coins: 1, a b; {unclosed\n"), std::string::npos) << r.output;
+    const auto d = readJson("d.json");
+    EXPECT_EQ(d["scene"], "QuibbetMainMenu");
+    ASSERT_EQ(d["loads"].size(), 2u);
+    EXPECT_EQ(d["loads"][1]["how"], "open");
+    EXPECT_EQ(d["loads"][1]["scene"], "QuibbetMainMenu");
+}
+
 TEST_F(Cli, BadScriptLinesStopWithTheLineAndReason) {
     const struct { const char* script; const char* message; } cases[] = {
         {"frames 1\nframes x\n", "s.txt:2: frames: expected a whole number of frames, not \"x\""},
@@ -120,6 +133,8 @@ TEST_F(Cli, BadScriptLinesStopWithTheLineAndReason) {
         {"set counter int 99999999999\n", "s.txt:1: set: expected a 32-bit whole number"},
         {"click Canvas/UIGroup\n", "s.txt:1: click: \"Canvas/UIGroup\" is not a button"},
         {"call Controller Quibbet Fly\n", "s.txt:1: call: Quibbet has no public operation Fly"},
+        {"scene Nowhere\n", "s.txt:1: scene: no scene \"Nowhere\" in the build list"},
+        {"say at {nokey}\n", "s.txt:1: say: no stored setting \"nokey\""},
     };
     for (auto& c : cases) {
         const ProgramRun r = quibbet(headless(c.script));

@@ -1,9 +1,10 @@
-// The built-in demo: plays the shape board headless (every dimple of the front side pressed in
-// turn, the flip, a press on the other side) and writes a picture at each stage.
+// The built-in demo: plays the script content/demo.txt headless and writes a picture at each
+// of its `screenshot` lines.
 //
-// Pictures go to PREFIX-N-stage.png, PREFIX being --screenshot (default "quibbet-demo" in the
-// current folder). Without offscreen rendering the demo still plays and says why there are
-// no pictures.
+// Pictures go to PREFIX-N-NAME.png for the script's `screenshot NAME.png`, PREFIX being
+// --screenshot (default "quibbet-demo" in the current folder). Without offscreen rendering
+// the demo still plays and says why there are no pictures.
+#include <filesystem>
 #include <iostream>
 
 #include "platform/app/Headless.h"
@@ -16,21 +17,16 @@ int runDemo(const CommandLine& cl) {
     EngineOptions o = engineOptions(cl);
     o.memorySettings = cl.dataDir.empty();  // the demo must not spend a player's real coins
     Engine e(o);
-    const auto errs = e.openScene("ShapeBoard");
-    if (!errs.empty()) {
-        for (auto& m : errs) std::cerr << "content: " << m << '\n';
-        return 1;
-    }
     ScriptRunner run(e);
     const std::string prefix = cl.screenshot.empty() ? "quibbet-demo" : cl.screenshot;
     std::string why;
     const bool pictures = offscreenAvailable(why);
     if (!pictures) std::cout << "demo: no pictures (" << why << ")\n";
     int n = 0, failures = 0;
-    auto shot = [&](const std::string& stage) {
+    run.picture = [&](const std::string& name) -> std::string {
         ++n;
-        if (!pictures) return;
-        const std::string file = prefix + "-" + std::to_string(n) + "-" + stage + ".png";
+        if (!pictures) return "";
+        const std::string file = prefix + "-" + std::to_string(n) + "-" + std::filesystem::path(name).stem().string() + ".png";
         const std::string err = saveScreenshot(e, file);
         if (err.empty()) {
             std::cout << "demo: wrote " << file << '\n';
@@ -38,29 +34,13 @@ int runDemo(const CommandLine& cl) {
             std::cout << "demo: no picture " << file << " (" << err << ")\n";
             ++failures;
         }
+        return "";
     };
-    auto play = [&](const std::string& line) {
-        const std::string err = run.runLine(line);
-        if (!err.empty()) std::cerr << "demo: " << line << ": " << err << '\n';
-        return err.empty();
-    };
-
-    run.frames(2);
-    shot("start");
-    const char* shapes[] = {"circle", "cube", "oval", "triangle", "star"};
-    for (int i = 0; i < 5; ++i) {
-        if (!play(std::string("tap GameObject/Board/SideA/") + shapes[i])) return 1;
-        if (i == 2) shot("three-pressed");
+    std::string err;
+    if (!run.runFile(o.contentDir + "/demo.txt", err)) {
+        std::cerr << "demo: " << err << '\n';
+        return 1;
     }
-    shot("all-pressed");
-    run.frames(30);  // the flip starts 0.1 s after the fifth press and turns for a second
-    shot("flipping");
-    run.frames(70);
-    shot("flipped");
-    if (!play("tap GameObject/Board/SideB/star") || !play("tap GameObject/Board/SideB/oval")) return 1;
-    run.frames(10);
-    shot("other-side-pressed");
-    std::cout << "demo: " << e.settings().getInt("counter") << " coins earned\n";
     return failures ? 1 : 0;
 }
 

@@ -87,6 +87,9 @@ public:
     bool screenPointOf(const std::string& path, glm::vec2& out, std::string& error);
     /// Called after every frame the runner advances (the window demo draws there).
     std::function<void()> afterFrame;
+    /// Where `screenshot FILE` goes (the demo numbers its pictures); unset, an offscreen PNG
+    /// at FILE. Returns "" or the reason there is no picture.
+    std::function<std::string(const std::string& file)> picture;
 
 private:
     Engine& e_;

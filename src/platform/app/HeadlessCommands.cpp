@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 
 #include "platform/content/Registry.h"
 #include "platform/physics/Physics.h"
@@ -192,6 +193,40 @@ std::string dump(ScriptRunner& run, const ScriptLine& l) {
     return "";
 }
 
+std::string scene(ScriptRunner& run, const ScriptLine& l) {
+    Engine& e = run.engine();
+    const std::string& name = l.args[0];
+    if (e.content().buildIndexOf(name) < 0) return "scene: no scene \"" + name + "\" in the build list";
+    const auto errs = e.openScene(name);
+    return errs.empty() ? "" : "scene: " + errs.front();
+}
+
+// `{KEY}` in the text becomes the stored setting KEY.
+std::string say(ScriptRunner& run, const ScriptLine& l) {
+    std::string text = l.text.substr(l.text.find(l.args[0]));
+    text.erase(text.find_last_not_of(" \t\r") + 1);
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t open = text.find('{', at), close = text.find('}', open);
+        if (open == std::string::npos || close == std::string::npos) {
+            out += text.substr(at);
+            break;
+        }
+        out += text.substr(at, open - at);
+        const std::string key = text.substr(open + 1, close - open - 1);
+        bool found = false;
+        for (const auto& v : run.engine().settings().all())
+            if (v.key == key) {
+                out += v.isString ? v.stringValue : std::to_string(v.intValue);
+                found = true;
+            }
+        if (!found) return "say: no stored setting \"" + key + "\"";
+        at = close + 1;
+    }
+    std::cout << out << std::endl;
+    return "";
+}
+
 }  // namespace
 
 std::vector<ScriptCommandInfo> builtInScriptCommands() {
@@ -209,6 +244,10 @@ std::vector<ScriptCommandInfo> builtInScriptCommands() {
         {"call", {"call PATH COMPONENT OPERATION [ARG]"}, "call a public operation as a UI button would", 3, 4, call},
         {"set", {"set KEY int|string VALUE"}, "write a stored setting as an outside tool would", 3, any, set},
         {"dump", {"dump FILE"}, "write the dump now", 1, 1, dump},
+        {"scene", {"scene NAME"}, "replace the scene at once by the build list's scene NAME, as --scene opens it at start",
+         1, 1, scene},
+        {"say", {"say TEXT"}, "print TEXT on the standard output, each {KEY} in it replaced by the stored setting KEY", 1,
+         any, say},
     };
 }
 
