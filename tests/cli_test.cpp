@@ -135,6 +135,19 @@ TEST_F(Cli, BadScriptLinesStopWithTheLineAndReason) {
         {"call Controller Quibbet Fly\n", "s.txt:1: call: Quibbet has no public operation Fly"},
         {"scene Nowhere\n", "s.txt:1: scene: no scene \"Nowhere\" in the build list"},
         {"say at {nokey}\n", "s.txt:1: say: no stored setting \"nokey\""},
+        // An operation's argument must be of the operation's type.
+        {"scene QuibbetMainMenu\ncall Menu QuibbetUIManager loadscene abc\n",
+         "s.txt:2: call: loadscene takes a 32-bit whole number, not \"abc\""},
+        {"scene QuibbetMainMenu\ncall Menu QuibbetUIManager loadscene 99999999999\n",
+         "s.txt:2: call: loadscene takes a 32-bit whole number, not \"99999999999\""},
+        {"scene QuibbetMainMenu\ncall Menu QuibbetUIManager loadscene 1.5\n",
+         "s.txt:2: call: loadscene takes a 32-bit whole number, not \"1.5\""},
+        {"scene QuibbetMainMenu\ncall Menu QuibbetUIManager loadscene\n", "s.txt:2: call: loadscene takes an argument"},
+        // touchtap takes the finger ids touch takes.
+        {"touchtap -1 GameObject/Board/SideA/star\n", "s.txt:1: touchtap: expected a finger id (a whole number), not \"-1\""},
+        {"touchtap 1000001 GameObject/Board/SideA/star\n",
+         "s.txt:1: touchtap: expected a finger id (a whole number), not \"1000001\""},
+        {"touch begin 1000001 1 1\n", "s.txt:1: touch: expected a finger id (a whole number), not \"1000001\""},
     };
     for (auto& c : cases) {
         const ProgramRun r = quibbet(headless(c.script));
@@ -155,6 +168,13 @@ TEST_F(Cli, BadCommandLinesSayWhatIsWrong) {
         const ProgramRun r = quibbet(c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+    fs::create_directories(dir / "folder");
+    for (const fs::path script : {dir / "folder", dir / "missing.txt"}) {
+        const ProgramRun r = quibbet("--headless --scene ShapeBoard --script " + script.string() + " --data-dir " +
+                                     (dir / "d").string());
+        EXPECT_EQ(r.code, 2) << script;
+        EXPECT_NE(r.output.find("script: " + script.string() + ": cannot be read"), std::string::npos) << r.output;
     }
     const ProgramRun unknown = quibbet("--headless --scene Nope --script " + write("e.txt", "") + " --data-dir " + (dir / "d").string());
     EXPECT_EQ(unknown.code, 1);

@@ -153,14 +153,44 @@ std::string click(ScriptRunner& run, const ScriptLine& l) {
     return "";
 }
 
+// The argument of `call` as the operation takes it: "" or the reason `text` is not one.
+std::string opArgument(const OpInfo& op, const std::string* text, OpArg& out) {
+    const auto kind = op.takes;
+    if (!text) {
+        if (kind && *kind != OpArg::Kind::None) return op.name + " takes an argument";
+        out = OpArg{};
+        return "";
+    }
+    long long i;
+    const bool whole = toInt(*text, i);
+    const bool digits = text->find_first_not_of("+-0123456789") == std::string::npos;
+    if (kind == OpArg::Kind::Int || (!kind && digits)) {
+        if (!whole || i < INT32_MIN || i > INT32_MAX)
+            return op.name + " takes a 32-bit whole number, not \"" + *text + "\"";
+        out = OpArg::ofInt(static_cast<int>(i));
+    } else if (kind == OpArg::Kind::Float) {
+        float f;
+        if (!toFloat(*text, f)) return op.name + " takes a number, not \"" + *text + "\"";
+        out = OpArg::ofFloat(f);
+    } else if (kind == OpArg::Kind::String) {
+        out = OpArg::ofString(*text);
+    } else {
+        out = OpArg::parse(*text);  // no argument, or any: as a button would pass it
+    }
+    return "";
+}
+
 std::string call(ScriptRunner& run, const ScriptLine& l) {
     const Args& a = l.args;
     GameObject* o = run.engine().findPath(a[0]);
     if (!o) return "call: no object at \"" + a[0] + "\"";
     Component* c = o->getComponentByType(a[1]);
     if (!c) return "call: \"" + a[0] + "\" has no " + a[1];
-    const OpArg arg = a.size() == 4 ? OpArg::parse(a[3]) : OpArg{};
-    if (!Registry::instance().call(*c, a[2], arg)) return "call: " + a[1] + " has no public operation " + a[2];
+    const OpInfo* op = c->typeInfo() ? c->typeInfo()->op(a[2]) : nullptr;
+    if (!op) return "call: " + a[1] + " has no public operation " + a[2];
+    OpArg arg;
+    if (std::string why = opArgument(*op, a.size() == 4 ? &a[3] : nullptr, arg); !why.empty()) return "call: " + why;
+    Registry::instance().call(*c, a[2], arg);
     return "";
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -60,6 +61,8 @@ struct FieldInfo {
 struct OpInfo {
     std::string name;
     std::function<void(Component&, const OpArg&)> call;
+    /// The argument it takes (None for none); unset for a callable that reads any argument.
+    std::optional<OpArg::Kind> takes;
 };
 
 struct TypeInfo {
@@ -112,24 +115,24 @@ public:
         return *this;
     }
     TypeBuilder& op(const char* name, void (T::*fn)()) {
-        t_.ops.push_back(OpInfo{name, [fn](Component& c, const OpArg&) { (static_cast<T&>(c).*fn)(); }});
+        t_.ops.push_back(OpInfo{name, [fn](Component& c, const OpArg&) { (static_cast<T&>(c).*fn)(); }, OpArg::Kind::None});
         return *this;
     }
     TypeBuilder& op(const char* name, void (T::*fn)(int)) {
-        t_.ops.push_back(OpInfo{name, [fn](Component& c, const OpArg& a) { (static_cast<T&>(c).*fn)(a.i); }});
+        t_.ops.push_back(OpInfo{name, [fn](Component& c, const OpArg& a) { (static_cast<T&>(c).*fn)(a.i); }, OpArg::Kind::Int});
         return *this;
     }
     TypeBuilder& op(const char* name, void (T::*fn)(float)) {
-        t_.ops.push_back(OpInfo{name, [fn](Component& c, const OpArg& a) { (static_cast<T&>(c).*fn)(a.f); }});
+        t_.ops.push_back(OpInfo{name, [fn](Component& c, const OpArg& a) { (static_cast<T&>(c).*fn)(a.f); }, OpArg::Kind::Float});
         return *this;
     }
     TypeBuilder& op(const char* name, void (T::*fn)(const std::string&)) {
-        t_.ops.push_back(OpInfo{name, [fn](Component& c, const OpArg& a) { (static_cast<T&>(c).*fn)(a.s); }});
+        t_.ops.push_back(OpInfo{name, [fn](Component& c, const OpArg& a) { (static_cast<T&>(c).*fn)(a.s); }, OpArg::Kind::String});
         return *this;
     }
     /// Any callable taking (T&, const OpArg&), for families of numbered operations.
     TypeBuilder& op(const char* name, std::function<void(T&, const OpArg&)> fn) {
-        t_.ops.push_back(OpInfo{name, [fn](Component& c, const OpArg& a) { fn(static_cast<T&>(c), a); }});
+        t_.ops.push_back(OpInfo{name, [fn](Component& c, const OpArg& a) { fn(static_cast<T&>(c), a); }, std::nullopt});
         return *this;
     }
     TypeBuilder& contract(std::function<void(T&, Contract&)> fn) {
