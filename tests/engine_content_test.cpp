@@ -233,8 +233,6 @@ TEST(EngineContentCheck, ContractFailuresNameSceneObjectControllerAndField) {
         "Contracts: Holder/Bad: ContractProbe.items: needs two items, found 1",
         "Contracts: Holder/Bad: ContractProbe.target: must be set",
         "Contracts: Odd: ContractProbe.items/1: \"Plain\" has no BoxCollider",
-        "Contracts: Panel: Button.onClick/0: no object at \"Nowhere\"",
-        "Contracts: Panel: Button.onClick/1: ContractProbe has no public operation NoSuchOp",
     };
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
@@ -243,10 +241,18 @@ TEST(EngineContentCheck, ContractFailuresNameSceneObjectControllerAndField) {
     ::testing::internal::CaptureStderr();
     const int problems = qb::checkContent(kCheckDir);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(problems, 5);
+    EXPECT_EQ(problems, 6);
     EXPECT_NE(err.find("check: " + kCheckDir + "/scenes/Contracts.json: Contracts: Odd: ContractProbe.items/1: \"Plain\" has no BoxCollider"),
               std::string::npos)
         << err;
+    // Buttons wired to nothing, and a card naming a scene that is not in the build list.
+    const std::string buttons = "check: " + kCheckDir + "/scenes/Buttons.json: /objects/";
+    for (const std::string line :
+         {"1/components/0/onClick/0/target: no object at path \"Nowhere\" (the scene has Good, Panel, ShapeBord)",
+          "1/components/0/onClick/1/op: ContractProbe has no public operation NoSuchOp (operations: Go)",
+          "2/components/0/onClick/0/arg/scene: no scene \"ShapeBord\" in the build list (build.json has "
+          "QuibbetMainMenu, Contracts, Buttons)"})
+        EXPECT_NE(err.find(buttons + line + "\n"), std::string::npos) << line << "\n" << err;
 
     // And it insists on the menu coming first in the build list.
     ::testing::internal::CaptureStderr();

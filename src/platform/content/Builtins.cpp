@@ -1,4 +1,7 @@
 // Registration of the engine's own components, so scene files can describe them by name.
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/audio/AudioSource.h"
 #include "platform/content/Registry.h"
 #include "platform/physics/Physics.h"
@@ -9,23 +12,79 @@
 
 namespace qb {
 
+namespace {
+
+// "arg": a number, a string (parsed as a script's argument is), or {"scene": NAME} for the
+// build index of a scene, so a menu card can name its scene and never disagree with build.json.
+bool bindArgument(Button::Call& o, const nlohmann::json& a, BindContext& c, const std::string& p) {
+    if (a.is_number_integer()) {
+        const long long v = a.get<long long>();
+        if (v < INT32_MIN || v > INT32_MAX) return c.error(p, "number out of range"), false;
+        o.arg = OpArg::ofInt(static_cast<int>(v));
+    } else if (a.is_number()) {
+        o.arg = OpArg::ofFloat(a.get<float>());
+    } else if (a.is_string()) {
+        o.arg = OpArg::parse(a.get<std::string>());
+    } else if (a.is_object() && a.size() == 1 && a.contains("scene") && a["scene"].is_string()) {
+        const std::string scene = a["scene"].get<std::string>();
+        const auto& list = c.buildList ? *c.buildList : std::vector<std::string>{};
+        const auto it = std::find(list.begin(), list.end(), scene);
+        if (it == list.end())
+            return c.error(p + "/scene", "no scene \"" + scene + "\" in the build list (build.json has " +
+                                            listNames(list) + ")"),
+                   false;
+        o.arg = OpArg::ofInt(static_cast<int>(it - list.begin()));
+    } else {
+        return c.error(p, "expected a number, a string or {\"scene\": NAME}"), false;
+    }
+    o.argument = o.arg.kind == OpArg::Kind::Float ? a.dump() : o.arg.describe();
+    return true;
+}
+
+// Once the tree exists: the target object, its component and the operation, each reported
+// with what would have been valid.
+void resolveCall(Button::Call& o, BindContext& c, const std::string& p) {
+    GameObject* target = c.findObject ? c.findObject(o.target) : nullptr;
+    if (!target) return c.error(p + "/target", missingObjectReason(c.scene, o.target));
+    Component* comp = target->getComponentByType(o.component);
+    if (!comp) {
+        std::vector<std::string> names;
+        for (auto& k : target->components()) names.push_back(k->typeName());
+        return c.error(p + "/component", "\"" + o.target + "\" has no " + o.component +
+                                             (names.empty() ? " (it has no components)" : " (it has " + listNames(names) + ")"));
+    }
+    const TypeInfo* t = comp->typeInfo();
+    o.op = t ? t->op(o.operation) : nullptr;
+    if (!o.op) {
+        std::vector<std::string> names;
+        if (t)
+            for (auto& op : t->ops) names.push_back(op.name);
+        return c.error(p + "/op", o.component + " has no public operation " + o.operation +
+                                      (names.empty() ? " (it has none)" : " (operations: " + listNames(names) + ")"));
+    }
+    o.handle = comp->ref<Component>();
+}
+
+}  // namespace
+
 /// {"target": "Path/To/Object", "component": "Quibbet", "op": "HideShowUI", "arg": 3}
 template <>
 struct FieldCodec<Button::Call> {
     static void bind(Button::Call& o, const nlohmann::json& j, BindContext& c, const std::string& p) {
         if (!j.is_object()) return c.error(p, "expected {\"target\", \"component\", \"op\"[, \"arg\"]}");
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (it.key() != "target" && it.key() != "component" && it.key() != "op" && it.key() != "arg" &&
+                it.key() != "comment")
+                return c.error(p + "/" + it.key(), "unknown key of a button call (target, component, op, arg)");
         for (const char* key : {"target", "component", "op"})
             if (!j.contains(key) || !j[key].is_string()) return c.error(p + "/" + key, "expected a string");
         o.target = j["target"].get<std::string>();
         o.component = j["component"].get<std::string>();
         o.operation = j["op"].get<std::string>();
-        if (j.contains("arg")) {
-            const auto& a = j["arg"];
-            if (a.is_number_integer()) o.argument = std::to_string(a.get<long long>());
-            else if (a.is_number()) o.argument = std::to_string(a.get<double>());
-            else if (a.is_string()) o.argument = a.get<std::string>();
-            else return c.error(p + "/arg", "expected a number or a string");
-        }
+        if (j.contains("arg") && !bindArgument(o, j["arg"], c, p + "/arg")) return;
+        // The list holding `o` is not resized once bound, so the slot stays put.
+        Button::Call* slot = &o;
+        c.deferred.push_back([slot, &c, p] { resolveCall(*slot, c, p); });
     }
     static void label(Button::Call&, const char*) {}
 };
@@ -101,22 +160,4 @@ QB_REGISTER(Outline) { t.engine().field("effectColor", &Outline::effectColor).fi
 QB_REGISTER(Button) {
     t.engine().field("onClick", &Button::onClick).field("interactable", &Button::interactable);
     t.op("click", &Button::click);
-    // Every wired call must reach an existing operation, or a press would silently do nothing.
-    t.contract([](Button& b, Contract& k) {
-        Scene* s = b.gameObject().scene();
-        for (std::size_t i = 0; i < b.onClick.size(); ++i) {
-            const auto& c = b.onClick[i];
-            const std::string f = "onClick/" + std::to_string(i);
-            GameObject* target = s ? s->find(c.target) : nullptr;
-            if (!target) {
-                // Persistent objects of other scenes can be targets; only flag what cannot exist.
-                k.fail(f, "no object at \"" + c.target + "\"");
-                continue;
-            }
-            Component* comp = target->getComponentByType(c.component);
-            if (!k.require(comp != nullptr, f, "\"" + c.target + "\" has no " + c.component)) continue;
-            k.require(comp->typeInfo() && comp->typeInfo()->op(c.operation), f,
-                      c.component + " has no public operation " + c.operation);
-        }
-    });
 }

@@ -90,6 +90,7 @@ public:
         ctx_.file = doc.file;
         ctx_.errors = &errors;
         ctx_.assets = &content;
+        ctx_.buildList = &content.buildList();
     }
 
     std::unique_ptr<Scene> build(int buildIndex) {
@@ -116,6 +117,7 @@ public:
             for (auto& o : expand(objs[i], "/objects/" + std::to_string(i), 0)) scene->addRoot(o);
         Scene* s = scene.get();
         ctx_.findObject = [s](const std::string& path) { return s->find(path); };
+        ctx_.scene = s;
         // References are resolved once the whole tree exists.
         for (std::size_t i = 0; i < ctx_.deferred.size(); ++i) ctx_.deferred[i]();
         if (!errors_.empty()) return nullptr;

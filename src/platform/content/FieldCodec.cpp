@@ -4,6 +4,7 @@
 
 #include "platform/content/Registry.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 
 namespace qb {
 
@@ -70,10 +71,40 @@ void FieldCodec<LayerMask>::bind(LayerMask& o, const nlohmann::json& j, BindCont
     o.value = v;
 }
 
+std::string listNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i == 12) return out + ", ...";
+        out += (i ? ", " : "") + names[i];
+    }
+    return out;
+}
+
+std::string missingObjectReason(const Scene* scene, const std::string& target) {
+    std::string reason = "no object at path \"" + target + "\"";
+    if (!scene) return reason;
+    const std::vector<ObjectPtr>* siblings = &scene->roots();
+    std::string where = "the scene";
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = target.find('/', start);
+        const std::string seg = target.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        GameObject* found = findAmong(*siblings, seg);
+        if (!found) {
+            std::vector<std::string> names;
+            for (auto& o : *siblings) names.push_back(o->name());
+            return reason + " (" + where + (names.empty() ? " has no objects" : " has " + listNames(names)) + ")";
+        }
+        if (slash == std::string::npos) return reason;
+        where = "\"" + target.substr(0, slash) + "\"";
+        siblings = &found->children();
+        start = slash + 1;
+    }
+}
+
 GameObject* resolveObjectPath(const nlohmann::json& j, BindContext& ctx, const std::string& path) {
     const std::string target = j.get<std::string>();
     GameObject* o = ctx.findObject ? ctx.findObject(target) : nullptr;
-    if (!o) ctx.error(path, "no object at path \"" + target + "\"");
+    if (!o) ctx.error(path, missingObjectReason(ctx.scene, target));
     return o;
 }
 

@@ -39,6 +39,10 @@ struct BindContext {
     AssetSource* assets = nullptr;
     /// Resolves "A/B/C" from the scene root being built; nullptr when there is none.
     std::function<GameObject*(const std::string&)> findObject;
+    /// The scene being built, once its tree exists (for messages that list what is there).
+    const Scene* scene = nullptr;
+    /// The build list, for values that name a scene and stand for its build index.
+    const std::vector<std::string>* buildList = nullptr;
     /// Run after the whole object tree exists, so references may point forwards.
     std::vector<std::function<void()>> deferred;
 
@@ -160,6 +164,11 @@ struct FieldCodec<AudioClipPtr> {
     }
     static void label(AudioClipPtr&, const char*) {}
 };
+
+/// Why `target` names no object of the scene: the first missing step and what is there instead.
+std::string missingObjectReason(const Scene* scene, const std::string& target);
+/// "a, b, c" (at most a dozen, then "...").
+std::string listNames(const std::vector<std::string>& names);
 
 /// Resolves an object path for a reference field, reporting where it fails.
 GameObject* resolveObjectPath(const nlohmann::json& j, BindContext& ctx, const std::string& path);

@@ -86,10 +86,14 @@ bool Registry::call(Component& c, const std::string& op, const OpArg& arg) const
     const TypeInfo* t = c.typeInfo();
     const OpInfo* o = t ? t->op(op) : nullptr;
     if (!o) return false;
-    Engine* e = Engine::current();
-    if (e) e->guarded(c, op.c_str(), [&] { o->call(c, arg); });
-    else o->call(c, arg);
+    call(c, *o, arg);
     return true;
+}
+
+void Registry::call(Component& c, const OpInfo& op, const OpArg& arg) const {
+    Engine* e = Engine::current();
+    if (e) e->guarded(c, op.name.c_str(), [&] { op.call(c, arg); });
+    else op.call(c, arg);
 }
 
 }  // namespace qb

@@ -13,26 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content/FieldCodec.h"
+#include "platform/content/OpArg.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
 
 namespace qb {
 
 using json = nlohmann::json;
-
-/// The argument a UI button passes to the operation it is wired to.
-struct OpArg {
-    enum class Kind { None, Int, Float, String } kind = Kind::None;
-    int i = 0;
-    float f = 0.0f;
-    std::string s;
-    static OpArg ofInt(int v) { OpArg a; a.kind = Kind::Int; a.i = v; a.f = static_cast<float>(v); return a; }
-    static OpArg ofFloat(float v) { OpArg a; a.kind = Kind::Float; a.f = v; a.i = static_cast<int>(v); return a; }
-    static OpArg ofString(std::string v) { OpArg a; a.kind = Kind::String; a.s = std::move(v); return a; }
-    /// Parses text from a script or a scene file: an int, a float, else a string.
-    static OpArg parse(const std::string& text);
-    std::string describe() const;
-};
 
 /// Problems found by a content contract, each naming the field it is about.
 class Contract {
@@ -92,6 +79,8 @@ public:
     /// Calls a public operation as a UI button would. Returns false when there is no such
     /// operation; an empty reference inside it is logged and the call abandoned.
     bool call(Component& c, const std::string& op, const OpArg& arg) const;
+    /// The same with the operation already looked up.
+    void call(Component& c, const OpInfo& op, const OpArg& arg) const;
 
 private:
     std::map<std::string, std::unique_ptr<TypeInfo>> byName_;

@@ -97,7 +97,10 @@ GameObject& PlaceholderAds::overlay() {
     ObjectPtr close = uiObject("Close", screen.get(), {1, 0}, {1, 0}, {1, 0}, {-50, 70}, {150, 150});
     image(*close, "icon:close", {1, 1, 1, 1}, true);
     auto& b = close->addComponent<Button>();
-    b.onClick.push_back(Button::Call{kOverlay, "AdPlaceholder", "Close", ""});
+    Button::Call& call = b.onClick.emplace_back();
+    call.target = kOverlay;
+    call.component = "AdPlaceholder";
+    call.operation = "Close";
 
     banner->setActive(false);
     screen->setActive(false);

@@ -21,6 +21,11 @@ void Button::click() {
     if (!e || !interactable) return;
     const auto calls = onClick;  // a call may load a scene or rewire the button
     for (const Call& c : calls) {
+        if (c.op) {
+            if (Component* comp = c.handle.get()) Registry::instance().call(*comp, *c.op, c.arg);
+            else log("Button '" + gameObject().name() + "': no object at '" + c.target + "'");
+            continue;
+        }
         GameObject* target = e->findPath(c.target);
         if (!target) {
             log("Button '" + gameObject().name() + "': no object at '" + c.target + "'");

@@ -9,12 +9,14 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/content/OpArg.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 
 namespace qb {
 
 class GameObject;
+struct OpInfo;
 
 class Canvas : public Component {
 public:
@@ -80,6 +82,10 @@ public:
         std::string component;  // registered type name
         std::string operation;
         std::string argument;   // "" for none; parsed as int, float or text
+        // Filled when a scene file is built; a call made in code is looked up by name instead.
+        Ref<Component> handle;
+        const OpInfo* op = nullptr;
+        OpArg arg;
     };
     std::vector<Call> onClick;
     bool interactable = true;

@@ -1,0 +1,94 @@
+// Names in content are resolved when a scene is built: a button's target, component, operation
+// and argument (a menu card's scene becomes its build index), and every enum-like name. A bad
+// name is reported with file, JSON path, the bad value and what would have been valid.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app/Engine.h"
+#include "platform/content/Registry.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Ui.h"
+
+namespace {
+
+class NameProbe : public qb::Component {
+public:
+    std::vector<std::string> got;
+    std::vector<float> floats;
+    void TakeInt(int i) { got.push_back("int " + std::to_string(i)); }
+    void TakeFloat(float f) { floats.push_back(f); }
+    void TakeText(const std::string& s) { got.push_back("text " + s); }
+};
+
+}  // namespace
+
+QB_REGISTER(NameProbe) {
+    t.op("TakeInt", &NameProbe::TakeInt).op("TakeFloat", &NameProbe::TakeFloat).op("TakeText", &NameProbe::TakeText);
+}
+
+namespace {
+
+using nlohmann::json;
+
+const std::string kDir = QUIBBET_TEST_DIR "/fixtures/content_names";
+
+// The problems of building `root` as a scene file "case.json" of the fixture's content.
+std::vector<std::string> buildErrors(const json& root) {
+    qb::Engine e(qb::EngineOptions{kDir, "", true});
+    qb::SceneDoc doc;
+    doc.name = "Case";
+    doc.file = "case.json";
+    doc.root = root;
+    return e.content().build(doc, 0).errors;
+}
+
+TEST(ContentNames, ButtonsCallTheTargetTheyFoundWhenBuiltWithTheExactArgument) {
+    qb::Engine e(qb::EngineOptions{kDir, "", true});
+    ASSERT_TRUE(e.openScene("Buttons").empty());
+    auto* probe = e.findPath("Probe")->getComponent<NameProbe>();
+    std::vector<qb::Button*> buttons;
+    for (const char* b : {"Float", "Text", "Cards/Other", "Cards/Buttons"})
+        buttons.push_back(e.findPath(b)->getComponent<qb::Button>());
+    // The target was taken once: renaming it afterwards does not lose it.
+    e.findPath("Probe")->setName("Moved");
+    for (qb::Button* b : buttons) b->click();
+    EXPECT_EQ(probe->floats, std::vector<float>{0.1f});
+    // A card named after a scene passes that scene's build index.
+    EXPECT_EQ(probe->got, (std::vector<std::string>{"text hello", "int 1", "int 0"}));
+    EXPECT_TRUE(e.log().lines().empty());
+}
+
+TEST(ContentNames, AButtonCallThatCannotBeResolvedIsABuildError) {
+    // A probe and a button whose one call is a good call changed by the case.
+    auto scene = [](const json& change) {
+        json call = {{"target", "Probe"}, {"component", "NameProbe"}, {"op", "TakeInt"}};
+        call.update(change);
+        return json{{"objects",
+                     {{{"name", "Probe"}, {"components", {{{"type", "NameProbe"}}}}},
+                      {{"name", "B"}, {"components", {{{"type", "Button"}, {"onClick", {call}}}}}}}}};
+    };
+    struct Case {
+        json call;
+        std::string problem;
+    };
+    const std::string at = "case.json: /objects/1/components/0/onClick/0/";
+    const Case cases[] = {
+        {{{"target", "Nowhere"}}, at + "target: no object at path \"Nowhere\" (the scene has Probe, B)"},
+        {{{"target", "Probe/Deep"}}, at + "target: no object at path \"Probe/Deep\" (\"Probe\" has no objects)"},
+        {{{"component", "NameProbz"}}, at + "component: \"Probe\" has no NameProbz (it has NameProbe)"},
+        {{{"op", "Take"}}, at + "op: NameProbe has no public operation Take (operations: TakeInt, TakeFloat, TakeText)"},
+        {{{"arg", {{"scene", "Nope"}}}}, at + "arg/scene: no scene \"Nope\" in the build list (build.json has Buttons, Other)"},
+        {{{"arg", {{"scene", 3}}}}, at + "arg: expected a number, a string or {\"scene\": NAME}"},
+        {{{"args", 3}}, at + "args: unknown key of a button call (target, component, op, arg)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call.dump());
+        EXPECT_EQ(buildErrors(scene(c.call)), std::vector<std::string>{c.problem});
+    }
+}
+
+}  // namespace
