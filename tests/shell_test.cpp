@@ -36,7 +36,7 @@ protected:
     /// Fill of the first active bar, or -1 while there is no loading screen.
     float bar() {
         qb::GameObject* b = e.findActive("bar");
-        return b ? b->getComponent<qb::Image>()->fillAmount : -1.0f;
+        return b ? b->getComponent<qb::Image>()->fillAmount.get() : -1.0f;
     }
     const std::vector<qb::AdRequest>& ads() { return e.recordingAds()->requests(); }
     std::vector<qb::AdRequest> requests(const std::string& op) {

@@ -13,7 +13,6 @@ void AwardCoin(const qb::Ref<qb::Text>& label) {
     // A wrap past the top would turn a fortune into a debt; the balance just stays full.
     if (balance < INT_MAX) s.setInt(kKey, balance + 1);
     label->text = std::to_string(s.getInt(kKey, 0));
-    qb::engine().visualDirty = true;
 }
 
 bool SpendCoins(int cost, const qb::Ref<qb::Text>& label) {
@@ -24,13 +23,11 @@ bool SpendCoins(int cost, const qb::Ref<qb::Text>& label) {
     const long long rest = static_cast<long long>(balance) - cost;
     s.setInt(kKey, rest > INT_MAX ? INT_MAX : static_cast<int>(rest));
     label->text = std::to_string(s.getInt(kKey, 0));
-    qb::engine().visualDirty = true;
     return true;
 }
 
 void ShowBalance(const qb::Ref<qb::Text>& label) {
     label->text = std::to_string(qb::engine().settings().getInt(kKey, 0));
-    qb::engine().visualDirty = true;
 }
 
 bool FloorBalance() {

@@ -35,7 +35,6 @@ void LocalAdsShuffler::LoadAD() {
     qb::Image* image = gameObject().getComponent<qb::Image>();
     if (!image) throw qb::EmptyReference("UI image of '" + gameObject().name() + "'");
     image->picture = entry(AdsImages, numberAD, "AdsImages");
-    qb::engine().visualDirty = true;
 }
 
 void LocalAdsShuffler::ClickADs() { qb::engine().links().open(entry(linksAndroid, numberAD, "linksAndroid")); }

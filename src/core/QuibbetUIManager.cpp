@@ -19,7 +19,6 @@ void QuibbetUIManager::Update() {
     qb::Image* image = bar->getComponent<qb::Image>();
     if (!image || !(image->fillAmount < 1.0f) || !fill_bar) return;
     image->fillAmount += 0.01f;
-    qb::engine().visualDirty = true;
     if (image->fillAmount > 0.74f && show_it) {
         AdsHandler::Instance().ShowIntestitialOrvale();
         fill_bar = false;

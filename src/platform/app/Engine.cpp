@@ -103,14 +103,14 @@ void Engine::enableComponent(Component& c) {
     if (c.enabledCalled_) return;
     c.enabledCalled_ = true;
     guarded(c, "enable step", [&] { c.OnEnable(); });
-    visualDirty = true;
+    bumpDrawnRevision();
 }
 
 void Engine::disableComponent(Component& c) {
     if (!c.enabledCalled_) return;
     c.enabledCalled_ = false;
     guarded(c, "disable step", [&] { c.OnDisable(); });
-    visualDirty = true;
+    bumpDrawnRevision();
 }
 
 void Engine::activateTree(GameObject& o) {
@@ -121,7 +121,7 @@ void Engine::activateTree(GameObject& o) {
         if (!c->isDestroyed() && o.activeInHierarchy()) awakeComponent(*c);
     auto kids = o.children();
     for (auto& k : kids) activateTree(*k);
-    visualDirty = true;
+    bumpDrawnRevision();
 }
 
 void Engine::deactivateTree(GameObject& o) {
@@ -134,7 +134,7 @@ void Engine::deactivateTree(GameObject& o) {
     auto kids = o.children();
     for (auto& k : kids)
         if (k->activeSelf()) deactivateTree(*k);
-    visualDirty = true;
+    bumpDrawnRevision();
 }
 
 void Engine::teardown(Scene& s) {
@@ -206,7 +206,6 @@ void Engine::step(float dt) {
     ads_->tick(dt);
     if (paused) {
         input_.beginFrame();
-        InputSnapshot& in = input_.snapshot();
         refreshPointerOverUI();
         dispatchUi();
         processDestroys();
@@ -218,9 +217,7 @@ void Engine::step(float dt) {
 
     // 1. input
     input_.beginFrame();
-    InputSnapshot& in = input_.snapshot();
     refreshPointerOverUI();
-    if (in.pointerDown || in.pointerUp || !in.touches.empty()) visualDirty = true;
     dispatchUi();
 
     // 2. background loads, then scene-start steps
@@ -239,7 +236,6 @@ void Engine::step(float dt) {
     scheduler_.runDueInvokes(time_);
 
     // 6.
-    if (tweens_.count()) visualDirty = true;
     tweens_.advance(dt_);
 
     // 7.
@@ -252,15 +248,14 @@ void Engine::refreshPointerOverUI() {
     // Picking walks the whole UI; a pointer at rest over a UI that did not change keeps its
     // answer, which keeps an idle window's frames cheap.
     const bool quiet = !in.pointerDown && !in.pointerUp && !in.pointerHeld && in.touches.empty() &&
-                       in.pointerPosition == overUiAt_ && sceneStructureVersion() == overUiVersion_ &&
-                       !visualDirty && tweens_.count() == 0 && overUiKnown_;
+                       in.pointerPosition == overUiAt_ && drawnRevision() == overUiVersion_ && overUiKnown_;
     if (quiet) {
         in.pointerOverUI = overUi_;
         return;
     }
     overUi_ = in.pointerOverUI = Ui::pick(in.pointerPosition, screen_) != nullptr;
     overUiAt_ = in.pointerPosition;
-    overUiVersion_ = sceneStructureVersion();
+    overUiVersion_ = drawnRevision();
     overUiKnown_ = true;
 }
 
@@ -315,7 +310,6 @@ void Engine::swapScene(std::unique_ptr<Scene> next) {
     pressedButton_.reset();
     auto roots = active_->roots();
     for (auto& r : roots) activateTree(*r);
-    visualDirty = true;
 }
 
 void Engine::loadScene(const std::string& name) {
@@ -451,7 +445,6 @@ void Engine::processDestroys() {
         o->markDestroyedRecursive();
         o->detach();
     }
-    visualDirty = true;
 }
 
 GameObject* Engine::findActive(const std::string& name) const {

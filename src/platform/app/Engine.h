@@ -108,8 +108,6 @@ public:
     // --- frame ---
     /// Runs one frame of dt seconds (see Engine.cpp for the order of its steps).
     void step(float dt);
-    /// Set by anything that changes what is drawn; the window redraws only then.
-    bool visualDirty = true;
     /// While set (a full-screen ad covers the game) a frame only reads input and dispatches UI
     /// clicks: no game step runs, no routine or tween advances and time stands still.
     bool paused = false;

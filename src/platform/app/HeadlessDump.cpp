@@ -46,8 +46,8 @@ ojson dumpObject(GameObject& o) {
     if (auto* t = o.getComponent<Text>()) j["text"] = t->text;
     if (auto* i = o.getComponent<Image>()) {
         j["fillAmount"] = r4(i->fillAmount);
-        j["tint"] = ojson::array({r4(i->color.r), r4(i->color.g), r4(i->color.b)});
-        j["opacity"] = r4(i->color.a);
+        j["tint"] = ojson::array({r4(i->color.get().r), r4(i->color.get().g), r4(i->color.get().b)});
+        j["opacity"] = r4(i->color.get().a);
         j["picture"] = i->picture;
     }
     if (auto* ol = o.getComponent<Outline>()) j["outline"] = ol->enabled();

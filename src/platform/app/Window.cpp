@@ -51,94 +51,6 @@ const bool kScreenshotCommand = [] {
 }();
 
 // =============================================================================================
-// What is on screen, in one number
-// =============================================================================================
-
-// Game code is asked to set Engine::visualDirty, but a transform moved in a per-frame step or a
-// field written directly would be missed; this fingerprint of everything drawn catches those.
-class Fingerprint {
-public:
-    void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 1099511628211ull;
-    }
-    template <class T>
-    void add(const T& v) {
-        bytes(&v, sizeof v);
-    }
-    void add(const std::string& s) {
-        bytes(s.data(), s.size());
-        add(s.size());
-    }
-    std::uint64_t value() const { return h_; }
-
-private:
-    std::uint64_t h_ = 1469598103934665603ull;
-};
-
-std::uint64_t visibleState(Engine& e) {
-    Fingerprint f;
-    for (const auto& c : e.liveComponents()) {
-        Component* k = c.get();
-        const bool on = k->isActiveAndEnabled();
-        f.add(k);
-        f.add(on);
-        if (!on) continue;
-        if (auto* r = dynamic_cast<MeshRenderer*>(k)) {
-            f.add(r->mesh.get());
-            if (r->mesh) f.add(r->mesh->revision);
-            for (const auto& m : r->materials) {
-                f.add(m.get());
-                if (!m) continue;
-                f.add(m->color);
-                f.add(m->gloss);
-                f.add(m->pattern);
-                f.add(m->patternColor);
-                f.add(m->patternScale);
-                f.add(m->revision);
-            }
-            f.add(r->transform().localToWorld());
-            if (auto* s = dynamic_cast<SkinnedMeshRenderer*>(r))
-                for (float w : s->weights) f.add(w);
-        } else if (auto* cam = dynamic_cast<Camera*>(k)) {
-            f.add(cam->transform().localToWorld());
-            f.add(cam->fieldOfView);
-            f.add(cam->nearClip);
-            f.add(cam->farClip);
-            f.add(cam->backgroundTop);
-            f.add(cam->backgroundBottom);
-        } else if (auto* l = dynamic_cast<Light*>(k)) {
-            f.add(l->transform().localToWorld());
-            f.add(l->color);
-            f.add(l->intensity);
-        } else if (auto* t = dynamic_cast<Text*>(k)) {
-            f.add(t->text);
-            f.add(t->fontSize);
-            f.add(t->color);
-            f.add(t->alignment);
-        } else if (auto* i = dynamic_cast<Image*>(k)) {
-            f.add(i->picture);
-            f.add(i->color);
-            f.add(i->fillAmount);
-            f.add(i->fillMethod);
-        } else if (auto* o = dynamic_cast<Outline*>(k)) {
-            f.add(o->effectColor);
-            f.add(o->distance);
-        } else if (auto* u = dynamic_cast<UiRect*>(k)) {
-            f.add(u->anchorMin);
-            f.add(u->anchorMax);
-            f.add(u->pivot);
-            f.add(u->position);
-            f.add(u->size);
-        } else if (auto* cv = dynamic_cast<Canvas*>(k)) {
-            f.add(cv->referenceResolution);
-            f.add(cv->sortingOrder);
-        }
-    }
-    return f.value();
-}
-
-// =============================================================================================
 // The window
 // =============================================================================================
 
@@ -319,8 +231,9 @@ int runWindow(const CommandLine& cl, bool& noDisplay) {
         e.step(static_cast<float>(std::clamp(t - last, 0.0, kIdleWait)));
         last = t;
         ++stepped;
-        const std::uint64_t state = visibleState(e);
-        const bool draw = forceDraw || e.visualDirty || state != shown;
+        // Anything drawn that changed moved the drawn revision.
+        const std::uint64_t state = drawnRevision();
+        const bool draw = forceDraw || state != shown;
         if (draw) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             renderer.render(e, drawable);
@@ -335,7 +248,6 @@ int runWindow(const CommandLine& cl, bool& noDisplay) {
                 if (audio) e.setAudio(std::move(audio));
                 else std::cout << "quibbet: " << why << "; playing without sound\n";
             }
-            e.visualDirty = false;
             forceDraw = false;
             shown = state;
         }

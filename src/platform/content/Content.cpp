@@ -446,11 +446,11 @@ MaterialPtr Content::material(const json& j, std::string& error) {
     ctx.errors = &errs;
     for (auto it = def.begin(); it != def.end(); ++it) {
         const std::string& k = it.key();
-        if (k == "color") FieldCodec<glm::vec4>::bind(m->color, *it, ctx, k);
-        else if (k == "gloss") FieldCodec<float>::bind(m->gloss, *it, ctx, k);
-        else if (k == "pattern") FieldCodec<std::string>::bind(m->pattern, *it, ctx, k);
-        else if (k == "patternColor") FieldCodec<glm::vec4>::bind(m->patternColor, *it, ctx, k);
-        else if (k == "patternScale") FieldCodec<float>::bind(m->patternScale, *it, ctx, k);
+        if (k == "color") FieldCodec<Drawn<glm::vec4>>::bind(m->color, *it, ctx, k);
+        else if (k == "gloss") FieldCodec<Drawn<float>>::bind(m->gloss, *it, ctx, k);
+        else if (k == "pattern") FieldCodec<Drawn<std::string>>::bind(m->pattern, *it, ctx, k);
+        else if (k == "patternColor") FieldCodec<Drawn<glm::vec4>>::bind(m->patternColor, *it, ctx, k);
+        else if (k == "patternScale") FieldCodec<Drawn<float>>::bind(m->patternScale, *it, ctx, k);
         else if (k != "name" && k != "comment") errs.push_back(k + ": unknown material key (color, gloss, pattern, patternColor, patternScale)");
     }
     if (!errs.empty()) {

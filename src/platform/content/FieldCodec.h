@@ -209,6 +209,16 @@ struct FieldCodec<Ref<T>> {
 };
 
 template <class T>
+struct FieldCodec<Drawn<T>> {
+    static void bind(Drawn<T>& out, const nlohmann::json& j, BindContext& ctx, const std::string& path) {
+        T v = out.get();
+        FieldCodec<T>::bind(v, j, ctx, path);
+        out = std::move(v);
+    }
+    static void label(Drawn<T>&, const char*) {}
+};
+
+template <class T>
 struct FieldCodec<std::vector<T>> {
     static void bind(std::vector<T>& out, const nlohmann::json& j, BindContext& ctx, const std::string& path) {
         if (!j.is_array()) return ctx.error(path, "expected a list, found " + describeJsonType(j));

@@ -13,7 +13,7 @@ glm::mat4 Camera::view() const {
 }
 
 glm::mat4 Camera::projection(float aspect) const {
-    return glm::perspective(glm::radians(fieldOfView), aspect, nearClip, farClip);
+    return glm::perspective(glm::radians(fieldOfView.get()), aspect, nearClip.get(), farClip.get());
 }
 
 Ray Camera::screenPointToRay(glm::vec2 p, glm::vec2 screen) const {
@@ -49,9 +49,10 @@ Camera* Camera::main() {
 }
 
 void MeshRenderer::setMaterial(const MaterialPtr& m) {
-    if (materials.empty()) materials.resize(1);
-    materials[0] = m;
-    if (Engine* e = Engine::current()) e->visualDirty = true;
+    if (!materials.empty() && materials[0] == m) return;
+    auto& slots = materials.edit();
+    if (slots.empty()) slots.resize(1);
+    slots[0] = m;
 }
 
 float SkinnedMeshRenderer::getBlendShapeWeight(int i) const {
@@ -60,9 +61,11 @@ float SkinnedMeshRenderer::getBlendShapeWeight(int i) const {
 
 void SkinnedMeshRenderer::setBlendShapeWeight(int i, float w) {
     if (i < 0) return;
-    if (i >= static_cast<int>(weights.size())) weights.resize(static_cast<std::size_t>(i) + 1, 0.0f);
-    weights[static_cast<std::size_t>(i)] = w;
-    if (Engine* e = Engine::current()) e->visualDirty = true;
+    const auto k = static_cast<std::size_t>(i);
+    if (k < weights.size() && weights[k] == w) return;
+    auto& all = weights.edit();
+    if (k >= all.size()) all.resize(k + 1, 0.0f);
+    all[k] = w;
 }
 
 float firstBlendWeight(const GameObject& o) {

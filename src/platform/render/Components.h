@@ -9,16 +9,17 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Drawn.h"
 
 namespace qb {
 
 class Camera : public Component {
 public:
-    float fieldOfView = 60.0f;  // vertical, degrees
-    float nearClip = 0.3f;
-    float farClip = 1000.0f;
-    glm::vec4 backgroundTop{0.93f, 0.90f, 1.0f, 1};
-    glm::vec4 backgroundBottom{0.80f, 0.88f, 1.0f, 1};
+    Drawn<float> fieldOfView{60.0f};  // vertical, degrees
+    Drawn<float> nearClip{0.3f};
+    Drawn<float> farClip{1000.0f};
+    Drawn<glm::vec4> backgroundTop{glm::vec4(0.93f, 0.90f, 1.0f, 1)};
+    Drawn<glm::vec4> backgroundBottom{glm::vec4(0.80f, 0.88f, 1.0f, 1)};
 
     glm::mat4 view() const;
     glm::mat4 projection(float aspect) const;
@@ -33,14 +34,14 @@ public:
 
 class Light : public Component {
 public:
-    glm::vec3 color{1, 1, 1};
-    float intensity = 1.0f;
+    Drawn<glm::vec3> color{glm::vec3(1)};
+    Drawn<float> intensity{1.0f};
 };
 
 class MeshRenderer : public Component {
 public:
-    MeshPtr mesh;
-    std::vector<MaterialPtr> materials;  // one per slot, shared by reference
+    Drawn<MeshPtr> mesh;
+    Drawn<std::vector<MaterialPtr>> materials;  // one per slot, shared by reference
 
     /// Slot 0's material. The engine does not copy materials behind your back: what is
     /// assigned is the very material shared with whoever else holds it.
@@ -48,14 +49,14 @@ public:
     void setMaterial(const MaterialPtr& m);
     MaterialPtr sharedMaterial() const { return material(); }
     void setSharedMaterial(const MaterialPtr& m) { setMaterial(m); }
-    const std::vector<MaterialPtr>& sharedMaterials() const { return materials; }
+    const std::vector<MaterialPtr>& sharedMaterials() const { return materials.get(); }
     void setSharedMaterials(const std::vector<MaterialPtr>& m) { materials = m; }
 };
 
 /// A mesh with blend shapes; the first blend shape of a dimple is its pressed form.
 class SkinnedMeshRenderer : public MeshRenderer {
 public:
-    std::vector<float> weights;  // per blend shape, 0..100 by convention, applied unchanged
+    Drawn<std::vector<float>> weights;  // per blend shape, 0..100 by convention, applied unchanged
 
     float getBlendShapeWeight(int index) const;
     void setBlendShapeWeight(int index, float weight);

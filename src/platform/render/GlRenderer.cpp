@@ -394,7 +394,7 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
             const glm::mat4& model = r->transform().localToWorld();
             const glm::vec4 viewPos = view * model[3];
             Draw d{r, mat, model, w, -viewPos.z};
-            (mat->color.a < 0.999f ? blended : opaque).push_back(d);
+            (mat->color.get().a < 0.999f ? blended : opaque).push_back(d);
         }
         // Opaque front to back (hidden pixels are not shaded), blended back to front.
         std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
@@ -447,11 +447,11 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
             glUniformMatrix3fv(p->normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
             glUniform1f(p->weight, d.weight);
             glUniform1f(p->cavity, g->cavityScale);
-            glUniform4fv(p->color, 1, glm::value_ptr(d.material->color));
+            glUniform4fv(p->color, 1, glm::value_ptr(d.material->color.get()));
             glUniform1f(p->gloss, d.material->gloss);
             if (p == &programs_[1]) {
                 glUniform1i(p->pattern, pattern);
-                glUniform4fv(p->patternColor, 1, glm::value_ptr(d.material->patternColor));
+                glUniform4fv(p->patternColor, 1, glm::value_ptr(d.material->patternColor.get()));
                 glUniform1f(p->patternScale, d.material->patternScale);
             }
             glBindVertexArray(g->vao);

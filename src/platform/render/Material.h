@@ -5,19 +5,19 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/scene/Drawn.h"
+
 namespace qb {
 
 struct Material {
     std::string name;
-    glm::vec4 color{1, 1, 1, 1};
+    Drawn<glm::vec4> color{glm::vec4(1)};
     /// 0 = chalky, 1 = wet glossy highlight.
-    float gloss = 0.5f;
+    Drawn<float> gloss{0.5f};
     /// "" for none; else the name of a procedural pattern ("stripes", "dots", "rainbow", ...).
-    std::string pattern;
-    glm::vec4 patternColor{1, 1, 1, 1};
-    float patternScale = 1.0f;
-    /// Bumped on every change so cached GPU state can be refreshed.
-    unsigned revision = 0;
+    Drawn<std::string> pattern;
+    Drawn<glm::vec4> patternColor{glm::vec4(1)};
+    Drawn<float> patternScale{1.0f};
 };
 
 using MaterialPtr = std::shared_ptr<Material>;

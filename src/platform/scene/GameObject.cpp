@@ -15,7 +15,10 @@ std::uint64_t gStructure = 1;
 }  // namespace
 
 std::uint64_t sceneStructureVersion() { return gStructure; }
-void bumpSceneStructure() { ++gStructure; }
+void bumpSceneStructure() {
+    ++gStructure;
+    bumpDrawnRevision();  // what is in the tree and active is what is drawn
+}
 
 GameObject::GameObject(const std::string& name) : name_(name), id_(gNextId++), transform_(*this) {}
 
@@ -114,6 +117,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    bumpDrawnRevision();
     if (!owner_ || !owner_->isLive() || !owner_->activeInHierarchy() || !awoken_) return;
     Engine* e = Engine::current();
     if (!e) return;

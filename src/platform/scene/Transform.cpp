@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/MathUtil.h"
+#include "platform/scene/Drawn.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 
@@ -14,13 +15,28 @@ void Transform::markDirty() const {
     for (auto& c : owner_->children()) c->transform().markDirty();
 }
 
-void Transform::setLocalPosition(const glm::vec3& p) { localPos_ = p; markDirtyForce(); }
-void Transform::setLocalRotation(const glm::quat& q) { localRot_ = glm::normalize(q); markDirtyForce(); }
-void Transform::setLocalScale(const glm::vec3& s) { localScale_ = s; markDirtyForce(); }
+// Setting a value it already has changes nothing, so a toy holding still is not redrawn.
+void Transform::setLocalPosition(const glm::vec3& p) {
+    if (p == localPos_) return;
+    localPos_ = p;
+    markDirtyForce();
+}
+void Transform::setLocalRotation(const glm::quat& q) {
+    const glm::quat n = glm::normalize(q);
+    if (n == localRot_) return;
+    localRot_ = n;
+    markDirtyForce();
+}
+void Transform::setLocalScale(const glm::vec3& s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    markDirtyForce();
+}
 glm::vec3 Transform::localEulerAngles() const { return eulerFromQuat(localRot_); }
 void Transform::setLocalEulerAngles(const glm::vec3& d) { setLocalRotation(quatFromEuler(d)); }
 
 void Transform::markDirtyForce() {
+    bumpDrawnRevision();
     dirty_ = false;
     markDirty();
 }

@@ -143,7 +143,6 @@ void PlaceholderAds::refresh() {
     }
     tick(0.0f);
     if (pauseGame_) engine_->paused = !open_.empty();
-    engine_->visualDirty = true;
 }
 
 void PlaceholderAds::tick(float dt) {
@@ -154,13 +153,11 @@ void PlaceholderAds::tick(float dt) {
         t->text = "Close to go on";
         return;
     }
-    const float before = rewardLeft_;
     rewardLeft_ = std::max(0.0f, rewardLeft_ - dt);
     if (rewardLeft_ > 0.0f)
         t->text = "Reward in " + std::to_string(static_cast<int>(std::ceil(rewardLeft_))) + " s";
     else
         t->text = "Reward earned - close to collect";
-    if (before != rewardLeft_) engine_->visualDirty = true;
 }
 
 void PlaceholderAds::closePressed() {

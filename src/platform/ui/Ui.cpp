@@ -11,8 +11,8 @@ namespace qb {
 
 float Canvas::scaleFor(glm::vec2 screen) const {
     // Geometric mean of the two ratios ("match width and height halfway").
-    const float sx = screen.x / referenceResolution.x;
-    const float sy = screen.y / referenceResolution.y;
+    const float sx = screen.x / referenceResolution.get().x;
+    const float sy = screen.y / referenceResolution.get().y;
     return std::sqrt(sx * sy);
 }
 
@@ -40,7 +40,6 @@ void Button::click() {
         if (!Registry::instance().call(*comp, c.operation, arg))
             log("Button '" + gameObject().name() + "': " + c.component + " has no operation " + c.operation);
     }
-    e->visualDirty = true;
 }
 
 namespace Ui {

@@ -11,6 +11,7 @@
 
 #include "platform/content/OpArg.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Drawn.h"
 #include "platform/scene/Ref.h"
 
 namespace qb {
@@ -20,8 +21,8 @@ struct OpInfo;
 
 class Canvas : public Component {
 public:
-    glm::vec2 referenceResolution{1080, 1920};
-    int sortingOrder = 0;
+    Drawn<glm::vec2> referenceResolution{glm::vec2(1080, 1920)};
+    Drawn<int> sortingOrder{0};
     /// Canvas units to screen pixels for a screen of the given size.
     float scaleFor(glm::vec2 screen) const;
 };
@@ -29,11 +30,11 @@ public:
 /// The rectangle of a UI object relative to its parent's rectangle.
 class UiRect : public Component {
 public:
-    glm::vec2 anchorMin{0.5f, 0.5f};
-    glm::vec2 anchorMax{0.5f, 0.5f};
-    glm::vec2 pivot{0.5f, 0.5f};
-    glm::vec2 position{0, 0};  // offset of the pivot from the anchor point
-    glm::vec2 size{100, 100};  // added to the anchors' span
+    Drawn<glm::vec2> anchorMin{glm::vec2(0.5f)};
+    Drawn<glm::vec2> anchorMax{glm::vec2(0.5f)};
+    Drawn<glm::vec2> pivot{glm::vec2(0.5f)};
+    Drawn<glm::vec2> position{glm::vec2(0)};  // offset of the pivot from the anchor point
+    Drawn<glm::vec2> size{glm::vec2(100)};    // added to the anchors' span
 };
 
 struct ScreenRect {
@@ -44,11 +45,11 @@ struct ScreenRect {
 
 class Text : public Component {
 public:
-    std::string text;
-    float fontSize = 48.0f;
-    glm::vec4 color{0.15f, 0.12f, 0.25f, 1};
+    Drawn<std::string> text;
+    Drawn<float> fontSize{48.0f};
+    Drawn<glm::vec4> color{glm::vec4(0.15f, 0.12f, 0.25f, 1)};
     /// "left", "center" or "right".
-    std::string alignment = "center";
+    Drawn<std::string> alignment{"center"};
     bool raycastTarget = false;
 };
 
@@ -57,21 +58,23 @@ public:
     /// Procedural picture: "rect", "roundrect", "pill", "circle", "ring", "chip", "coin",
     /// "icon:NAME" (a round button), "glyph:NAME" ("" = plain); the full list of names and
     /// glyphs is in ui/Pictures.h.
-    std::string picture = "roundrect";
-    glm::vec4 color{1, 1, 1, 1};  // tint (rgb) and opacity (a)
-    float fillAmount = 1.0f;
+    Drawn<std::string> picture{"roundrect"};
+    Drawn<glm::vec4> color{glm::vec4(1)};  // tint (rgb) and opacity (a)
+    Drawn<float> fillAmount{1.0f};
     /// "none" or "horizontal": how fillAmount crops the picture.
-    std::string fillMethod = "none";
+    Drawn<std::string> fillMethod{"none"};
     bool raycastTarget = true;
 
-    float opacity() const { return color.a; }
-    void setOpacity(float a) { color.a = a; }
+    float opacity() const { return color.get().a; }
+    void setOpacity(float a) {
+        if (color.get().a != a) color.edit().a = a;
+    }
 };
 
 class Outline : public Component {
 public:
-    glm::vec4 effectColor{1, 0.85f, 0.2f, 1};
-    float distance = 6.0f;
+    Drawn<glm::vec4> effectColor{glm::vec4(1, 0.85f, 0.2f, 1)};
+    Drawn<float> distance{6.0f};
 };
 
 /// Calls a public operation of a component by name, with a fixed argument, when clicked.

@@ -146,9 +146,9 @@ void UiRenderer::quad(const float* verts, int count) {
 
 void UiRenderer::drawImage(const Image& img, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale) {
     const glm::vec2 size = max - min;
-    if (size.x < 0.5f || size.y < 0.5f || img.color.a <= 0.0f) return;
+    if (size.x < 0.5f || size.y < 0.5f || img.color.get().a <= 0.0f) return;
     float fill = 1.0f;
-    if (img.fillMethod == "horizontal") fill = std::clamp(img.fillAmount, 0.0f, 1.0f);
+    if (img.fillMethod == "horizontal") fill = std::clamp(img.fillAmount.get(), 0.0f, 1.0f);
     if (fill <= 0.0f) return;
     const int w = static_cast<int>(std::ceil(size.x)), h = static_cast<int>(std::ceil(size.y));
     const GLuint tex = pictureTexture(img.picture, w, h, scale);
@@ -161,7 +161,7 @@ void UiRenderer::drawImage(const Image& img, const Outline* outline, glm::vec2 m
         pushRect(v, min - d, glm::vec2(end.x + d, end.y + d), -reach, glm::vec2(fill, 1.0f) + reach);
         glUniform1i(uMode_, 1);
         glUniform2f(uOutline_, reach.x, reach.y);
-        const glm::vec4 oc = premultiplied(outline->effectColor * glm::vec4(1, 1, 1, img.color.a));
+        const glm::vec4 oc = premultiplied(outline->effectColor * glm::vec4(1, 1, 1, img.color.get().a));
         glUniform4f(uColor_, oc.r, oc.g, oc.b, oc.a);
         quad(v.data(), 6);
         v.clear();
@@ -174,7 +174,7 @@ void UiRenderer::drawImage(const Image& img, const Outline* outline, glm::vec2 m
 }
 
 void UiRenderer::drawText(const Text& text, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale) {
-    if (text.text.empty() || text.color.a <= 0.0f) return;
+    if (text.text.empty() || text.color.get().a <= 0.0f) return;
     Font& font = Font::ui();
     if (!font.ok()) return;
     const float px = text.fontSize * scale;
@@ -236,7 +236,7 @@ void UiRenderer::drawText(const Text& text, const Outline* outline, glm::vec2 mi
     if (outline) {
         const float reach = outline->distance * scale / k;  // atlas pixels
         glUniform1f(uEdge_, std::max(kEdge - reach * kPerAtlasPixel, 0.03f));
-        const glm::vec4 oc = premultiplied(outline->effectColor * glm::vec4(1, 1, 1, text.color.a));
+        const glm::vec4 oc = premultiplied(outline->effectColor * glm::vec4(1, 1, 1, text.color.get().a));
         glUniform4f(uColor_, oc.r, oc.g, oc.b, oc.a);
         quad(v.data(), count);
     }
