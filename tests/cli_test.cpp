@@ -170,7 +170,7 @@ TEST_F(Cli, BadCommandLinesSayWhatIsWrong) {
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
     fs::create_directories(dir / "folder");
-    for (const fs::path script : {dir / "folder", dir / "missing.txt"}) {
+    for (const fs::path& script : {dir / "folder", dir / "missing.txt"}) {
         const ProgramRun r = quibbet("--headless --scene ShapeBoard --script " + script.string() + " --data-dir " +
                                      (dir / "d").string());
         EXPECT_EQ(r.code, 2) << script;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: the game must open, draw the shape board, sit idle and quit by
-# itself; the menu must open too. Needs xvfb-run (packages xvfb and xauth).
+# itself; the menu must open too; a flood of input must not change its pace. Needs xvfb-run (packages xvfb and xauth).
 #   usage: tests/window_smoke.sh [BUILD_DIR | QUIBBET_BINARY]      (default: build)
 set -euo pipefail
 
@@ -33,6 +33,18 @@ run_window() {  # NAME ARGS...: runs the window, keeps its output in $out/NAME.l
 
 run_window shapeboard --scene ShapeBoard --quit-after-seconds 3 --screenshot "$out/shapeboard.png"
 run_window menu --quit-after-frames 30
+
+# A flood of input (mouse moves at about 1000 a second for 2 s) inside the real window: the
+# game frames keep to the clock and the window quits on time (a test of the test binary).
+tests_bin="$(dirname "$bin")/quibbet_tests"
+if [ -x "$tests_bin" ]; then
+    if ! xvfb-run -a -s "-screen 0 720x1280x24" "$tests_bin" --gtest_filter='WindowFlood.*' >"$out/flood.log" 2>&1 ||
+        ! grep -q '^\[  PASSED  \] 1 test' "$out/flood.log" || grep -q 'SKIPPED' "$out/flood.log"; then
+        cat "$out/flood.log"
+        echo "window smoke: the input flood test failed or did not run"
+        exit 1
+    fi
+fi
 
 # The picture read back from the window: a 720x1280 PNG with the board on it (a blank or
 # black frame compresses to a few kilobytes).

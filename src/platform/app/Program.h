@@ -1,5 +1,7 @@
 // The quibbet program: the command line, then the window, a headless run or a check.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/app/CommandLine.h"
@@ -16,9 +18,25 @@ int checkContent(const std::string& contentDir);
 /// Engine options from the command line (content folder, data folder, seed, size).
 EngineOptions engineOptions(const CommandLine& cl);
 
+/// What a window run did (also printed when it ends).
+struct WindowStats {
+    std::uint64_t stepped = 0;  // game frames
+    std::uint64_t drawn = 0;
+    std::uint64_t dropped = 0;  // game frames given up by the catch-up bound
+    double seconds = 0.0;       // from the first frame's start to the end of the loop
+};
+/// Calls into a window run, for tests and benchmarks that drive it from inside the process.
+struct WindowHooks {
+    /// The scene is open and the window shown, before the first game frame.
+    std::function<void(Engine&)> started;
+    /// After each game frame.
+    std::function<void(Engine&)> stepped;
+    WindowStats* stats = nullptr;
+};
+
 /// Opens the window and plays; returns the exit code. Falls back with a message when no
 /// display can be opened (sets `noDisplay`).
-int runWindow(const CommandLine& cl, bool& noDisplay);
+int runWindow(const CommandLine& cl, bool& noDisplay, const WindowHooks& hooks = {});
 /// The built-in demo of the shape board, headless; writes pictures when it can.
 int runDemo(const CommandLine& cl);
 /// Renders the current frame offscreen to a PNG. Returns "" or the reason it failed.

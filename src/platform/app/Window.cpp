@@ -1,9 +1,9 @@
 // The game in a window (SDL2 + OpenGL ES 3.0), and pictures of headless runs.
 //
-// The loop steps frames at the display's rate while anything moves, but draws and presents only
-// when something visible changed or input arrived. Left alone, it sleeps in the event queue
-// until the next timed routine or invocation is due (at most a quarter second), so an idle toy
-// costs next to nothing.
+// The loop steps game frames of 1/60 s by the clock (WindowPacing.h: several per drawn frame
+// when drawing falls behind, each with the input of its own 1/60 s) and draws only when
+// something visible changed. Between frames it sleeps in the event wait; input wakes it to be
+// queued with its time but never adds a frame.
 #include "platform/app/Program.h"
 
 #include <algorithm>
@@ -12,10 +12,12 @@
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 
 #include <SDL.h>
 
 #include "platform/app/Headless.h"
+#include "platform/app/WindowPacing.h"
 #include "platform/audio/SdlAudio.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/Components.h"
@@ -94,14 +96,12 @@ bool writeBackBuffer(glm::ivec2 size, const std::string& file, std::string& why)
     return why.empty();
 }
 
-}  // namespace
-
-int runWindow(const CommandLine& cl, bool& noDisplay) {
-    noDisplay = false;
-    const double startedAt = static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+// Opens the window with a GLES 3.0 context; on failure says why (or only sets noDisplay
+// where there is nothing to show a window on).
+bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay) {
     if (!displayReachable()) {
         noDisplay = true;
-        return 1;
+        return false;
     }
     // One press per tap: no mouse events made from touches, no touches made from the mouse.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -110,15 +110,13 @@ int runWindow(const CommandLine& cl, bool& noDisplay) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         noDisplay = true;
-        return 1;
+        return false;
     }
-    Window w;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) {
         noDisplay = true;
-        return 1;
+        return false;
     }
-
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -139,142 +137,200 @@ int runWindow(const CommandLine& cl, bool& noDisplay) {
     if (!w.window || !w.gl) {
         std::cerr << "quibbet: cannot open an OpenGL ES 3.0 window: " << SDL_GetError() << '\n';
         noDisplay = true;
-        return 1;
+        return false;
     }
     SDL_GL_MakeCurrent(w.window, w.gl);
     // With vsync the swap waits for the display; without it (or where it is not honoured, as
     // under Xvfb) the loop's own wait paces the frames.
     SDL_GL_SetSwapInterval(1);
+    return true;
+}
 
+// Builds the engine for a player and opens the first scene; nullptr after saying why not.
+std::unique_ptr<Engine> startEngine(const CommandLine& cl) {
     EngineOptions opts = engineOptions(cl);
     opts.deterministicLoads = false;  // a player's loads run in the background
-    Engine e(opts);
-    e.log().setEcho(true);
-    if (!e.settingsNotice().empty()) std::cout << "quibbet: " << e.settingsNotice() << '\n';
-    e.setHaptics(std::make_unique<DesktopHaptics>());
-    const std::string scene = !cl.scene.empty() ? cl.scene : e.content().buildList().empty() ? "" : e.content().buildList()[0];
-    if (e.content().buildIndexOf(scene) < 0) {
+    auto e = std::make_unique<Engine>(opts);
+    e->log().setEcho(true);
+    if (!e->settingsNotice().empty()) std::cout << "quibbet: " << e->settingsNotice() << '\n';
+    e->setHaptics(std::make_unique<DesktopHaptics>());
+    const auto& builds = e->content().buildList();
+    const std::string scene = !cl.scene.empty() ? cl.scene : builds.empty() ? "" : builds[0];
+    if (e->content().buildIndexOf(scene) < 0) {
         std::cerr << "quibbet: no scene \"" << scene << "\" in the build list\n";
-        return 1;
+        return nullptr;
     }
-    if (const auto errs = e.openScene(scene); !errs.empty()) {
+    if (const auto errs = e->openScene(scene); !errs.empty()) {
         for (auto& m : errs) std::cerr << "content: " << m << '\n';
-        return 1;
+        return nullptr;
     }
+    return e;
+}
+
+double clockNow() {
+    static const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) / freq;
+}
+
+// The frame loop of a window (see the file's banner and WindowPacing.h).
+class WindowLoop {
+public:
+    WindowLoop(const CommandLine& cl, Window& w, Engine& e, GlRenderer& r, const WindowHooks& hooks)
+        : cl_(cl), w_(w), e_(e), renderer_(r), hooks_(hooks), start_(clockNow()), clock_(start_ - FrameClock::kStep) {
+        // The clock starts one step back, so the first frame is stepped and drawn at once.
+        updateSize();
+    }
+
+    void run() {
+        while (running_) {
+            waitAndPoll();
+            if (!running_) break;
+            const int ran = runDueFrames(clock_, timeline_, clockNow(), [&](const SDL_Event& ev) { feed(ev); },
+                                         [&] { return stepFrame(); });
+            if (ran > 0 || forceDraw_) drawIfChanged();
+            if (cl_.quitAfterSeconds > 0 && clockNow() - start_ >= cl_.quitAfterSeconds) running_ = false;
+        }
+        seconds_ = clockNow() - start_;
+    }
+
+    // The picture asked for and the summary line; returns the exit code.
+    int finish(double startedAt) {
+        int rc = 0;
+        if (!cl_.screenshot.empty()) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            renderer_.render(e_, drawable_);
+            std::string why;
+            if (!writeBackBuffer(drawable_, cl_.screenshot, why)) {
+                std::cerr << "screenshot: " << why << '\n';
+                rc = 1;
+            }
+        }
+        WindowStats s{stepped_, drawn_, clock_.dropped(), seconds_};
+        if (hooks_.stats) *hooks_.stats = s;
+        std::cout << "window: " << s.stepped << " frames stepped, " << s.drawn << " drawn in " << std::fixed
+                  << std::setprecision(2) << s.seconds << " s; first frame " << std::setprecision(0)
+                  << (firstFrameAt_ - startedAt) * 1000.0 << " ms after start; " << s.dropped
+                  << " game frames dropped by the catch-up bound\n";
+        return rc;
+    }
+
+private:
+    void updateSize() {
+        int dw = 0, dh = 0, ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(w_.window, &dw, &dh);
+        SDL_GetWindowSize(w_.window, &ww, &wh);
+        drawable_ = glm::ivec2(std::max(dw, 1), std::max(dh, 1));
+        e_.setScreenSize(glm::vec2(drawable_));
+        input_.setScale(glm::vec2(drawable_) / glm::vec2(std::max(ww, 1), std::max(wh, 1)), glm::vec2(drawable_));
+    }
+
+    // Sleeps until the next game frame is due (or the quit time, or an event), then takes
+    // every event waiting. Window events act at once; input waits for its game frame.
+    void waitAndPoll() {
+        double until = clock_.frameEnd();
+        if (cl_.quitAfterSeconds > 0) until = std::min(until, start_ + cl_.quitAfterSeconds);
+        const double wait = until - clockNow();
+        SDL_Event ev;
+        bool have = wait > 0.0005 ? SDL_WaitEventTimeout(&ev, static_cast<int>(std::ceil(wait * 1000.0))) == 1
+                                  : SDL_PollEvent(&ev) == 1;
+        // A flood of events must not hold the loop: the rest waits for the next pass.
+        for (int n = 0; have; have = ++n < kEventsPerPass && SDL_PollEvent(&ev) == 1) take(ev);
+    }
+
+    void take(const SDL_Event& ev) {
+        if (ev.type == SDL_QUIT) running_ = false;
+        else if (ev.type == SDL_KEYDOWN && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK))
+            running_ = false;
+        else if (ev.type == SDL_WINDOWEVENT && ev.window.event != SDL_WINDOWEVENT_FOCUS_LOST) {
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED: updateSize(); [[fallthrough]];
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED: forceDraw_ = true; break;
+                default: break;
+            }
+        } else {
+            timeline_.push(eventTime(ev), ev);  // input, and focus loss in its place among it
+        }
+    }
+
+    // When an event arrived, on the loop's clock (SDL stamps events in milliseconds).
+    static double eventTime(const SDL_Event& ev) {
+        const double now = clockNow();
+        const Uint32 age = SDL_GetTicks() - ev.common.timestamp;  // wraps correctly
+        return now - std::min(static_cast<double>(age) / 1000.0, 1.0);
+    }
+
+    void feed(const SDL_Event& ev) {
+        if (ev.type == SDL_WINDOWEVENT) input_.cancelAll(e_.inputSystem());  // focus lost
+        else input_.handle(ev, e_.inputSystem());
+    }
+
+    bool stepFrame() {
+        e_.step(FrameClock::kStep);
+        ++stepped_;
+        if (hooks_.stepped) hooks_.stepped(e_);
+        if (cl_.quitAfterFrames > 0 && stepped_ >= static_cast<std::uint64_t>(cl_.quitAfterFrames)) running_ = false;
+        return running_;
+    }
+
+    void drawIfChanged() {
+        // Anything drawn that changed moved the drawn revision.
+        const std::uint64_t state = drawnRevision();
+        if (!forceDraw_ && state == shown_) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        renderer_.render(e_, drawable_);
+        SDL_GL_SwapWindow(w_.window);
+        ++drawn_;
+        if (firstFrameAt_ < 0) {
+            firstFrameAt_ = clockNow();
+            // Probing the sound devices can take a tenth of a second; the first frame
+            // should not wait for it.
+            std::string why;
+            auto audio = openSdlAudio(why);
+            if (audio) e_.setAudio(std::move(audio));
+            else std::cout << "quibbet: " << why << "; playing without sound\n";
+        }
+        forceDraw_ = false;
+        shown_ = state;
+    }
+
+    static constexpr int kEventsPerPass = 2000;
+
+    const CommandLine& cl_;
+    Window& w_;
+    Engine& e_;
+    GlRenderer& renderer_;
+    const WindowHooks& hooks_;
+    SdlInputTranslator input_;
+    glm::ivec2 drawable_{0};
+    const double start_;
+    FrameClock clock_;
+    TimedEvents<SDL_Event> timeline_;
+    bool running_ = true, forceDraw_ = true;
+    std::uint64_t shown_ = 0, stepped_ = 0, drawn_ = 0;
+    double firstFrameAt_ = -1.0, seconds_ = 0.0;
+};
+
+}  // namespace
+
+int runWindow(const CommandLine& cl, bool& noDisplay, const WindowHooks& hooks) {
+    noDisplay = false;
+    const double startedAt = clockNow();
+    Window w;
+    if (!openWindow(cl, w, noDisplay)) return 1;
+    std::unique_ptr<Engine> e = startEngine(cl);
+    if (!e) return 1;
     GlRenderer renderer;
     if (const std::string why = renderer.init(); !why.empty()) {
         std::cerr << "quibbet: the renderer could not start: " << why << '\n';
         return 1;
     }
-
-    SdlInputTranslator input;
-    glm::ivec2 drawable(0);
-    auto updateSize = [&] {
-        int dw = 0, dh = 0, ww = 0, wh = 0;
-        SDL_GL_GetDrawableSize(w.window, &dw, &dh);
-        SDL_GetWindowSize(w.window, &ww, &wh);
-        drawable = glm::ivec2(std::max(dw, 1), std::max(dh, 1));
-        e.setScreenSize(glm::vec2(drawable));
-        input.setScale(glm::vec2(drawable) / glm::vec2(std::max(ww, 1), std::max(wh, 1)), glm::vec2(drawable));
-    };
-    updateSize();
-
-    SDL_DisplayMode mode{};
-    const int hz = SDL_GetWindowDisplayMode(w.window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-    const double period = 1.0 / hz;
-    constexpr double kIdleWait = 0.25;
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    auto now = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
-
-    bool running = true, forceDraw = true;
-    std::uint64_t shown = 0;
-    std::uint64_t stepped = 0, drawn = 0;
-    double firstFrameAt = -1.0;
-    double last = now(), wakeAt = last;
-    const double loopStart = last;
-    while (running) {
-        bool inputArrived = false;
-        SDL_Event ev;
-        const double wait = wakeAt - now();
-        bool have = wait > 0.001 ? SDL_WaitEventTimeout(&ev, static_cast<int>(std::ceil(wait * 1000.0))) == 1
-                                 : SDL_PollEvent(&ev) == 1;
-        while (have) {
-            if (ev.type == SDL_QUIT) running = false;
-            else if (ev.type == SDL_KEYDOWN && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK))
-                running = false;
-            else if (ev.type == SDL_WINDOWEVENT) {
-                switch (ev.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESIZED:
-                        updateSize();
-                        forceDraw = true;
-                        break;
-                    case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                    case SDL_WINDOWEVENT_RESTORED: forceDraw = true; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                        input.cancelAll(e.inputSystem());
-                        inputArrived = true;
-                        break;
-                    default: break;
-                }
-            } else if (input.handle(ev, e.inputSystem())) {
-                inputArrived = true;
-            }
-            have = SDL_PollEvent(&ev) == 1;
-        }
-        if (!running) break;
-        const double t = now();
-        // A press is stepped and drawn at once; anything else waits for its frame.
-        if (!inputArrived && !forceDraw && t < wakeAt) continue;
-
-        e.step(static_cast<float>(std::clamp(t - last, 0.0, kIdleWait)));
-        last = t;
-        ++stepped;
-        // Anything drawn that changed moved the drawn revision.
-        const std::uint64_t state = drawnRevision();
-        const bool draw = forceDraw || state != shown;
-        if (draw) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            renderer.render(e, drawable);
-            SDL_GL_SwapWindow(w.window);
-            ++drawn;
-            if (firstFrameAt < 0) {
-                firstFrameAt = now();
-                // Probing the sound devices can take a tenth of a second; the first frame
-                // should not wait for it.
-                std::string why;
-                auto audio = openSdlAudio(why);
-                if (audio) e.setAudio(std::move(audio));
-                else std::cout << "quibbet: " << why << "; playing without sound\n";
-            }
-            forceDraw = false;
-            shown = state;
-        }
-
-        // Frame steps keep the display's pace even when nothing is drawn: per-frame game logic
-        // must see every frame. A step of an idle toy costs microseconds; the draw is what
-        // is skipped, and between frames the loop sleeps in the event wait.
-        wakeAt = std::max(wakeAt + period, t + 0.25 * period);
-
-        if (cl.quitAfterFrames > 0 && stepped >= static_cast<std::uint64_t>(cl.quitAfterFrames)) running = false;
-        if (cl.quitAfterSeconds > 0 && now() - loopStart >= cl.quitAfterSeconds) running = false;
-    }
-
-    int rc = 0;
-    if (!cl.screenshot.empty()) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        renderer.render(e, drawable);
-        std::string why;
-        if (!writeBackBuffer(drawable, cl.screenshot, why)) {
-            std::cerr << "screenshot: " << why << '\n';
-            rc = 1;
-        }
-    }
-    std::cout << "window: " << stepped << " frames stepped, " << drawn << " drawn in " << std::fixed
-              << std::setprecision(2) << (now() - loopStart) << " s; first frame " << std::setprecision(0)
-              << (firstFrameAt - startedAt) * 1000.0 << " ms after start\n";
-    return rc;
+    if (hooks.started) hooks.started(*e);
+    WindowLoop loop(cl, w, *e, renderer, hooks);
+    loop.run();
+    return loop.finish(startedAt);
 }
 
 }  // namespace qb
