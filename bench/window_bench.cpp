@@ -1,7 +1,8 @@
-// The real window, measured from outside: the CPU share of the game left alone on the shape
-// board for 10 s (goal: 1% of a core or less), and the time from start to the first drawn frame
-// next to a bare SDL window with a GLES 3.0 context that clears one frame (goal: within 1.5x).
-// Both run the programs as child processes, so they need a display:
+// The real window: the CPU share of the game left alone for 10 s on every scene of the build list (goal:
+// under 0.5% of a core, still stepping every game frame), the time from start to the first
+// drawn frame next to a bare SDL window with a GLES 3.0 context that clears one frame (goal:
+// within 1.5x), both measured from outside on child processes, and the wall time of a
+// dimple's 12-frame sink, measured inside. All need a display:
 //
 //     xvfb-run -a -s "-screen 0 720x1280x24" build/window_bench
 //
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,13 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/app/Headless.h"
+#include "platform/app/Program.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Components.h"
+#include "platform/scene/GameObject.h"
 
 namespace {
 
@@ -92,31 +101,57 @@ bool haveDisplay(benchmark::State& state) {
     return false;
 }
 
-const char* const kIdleScenes[] = {"ShapeBoard", "QuibbetMainMenu"};
+std::vector<std::string> buildList() {
+    std::ifstream in(std::string(QUIBBET_CONTENT_DIR) + "/build.json");
+    std::vector<std::string> out;
+    for (const auto& s : nlohmann::json::parse(in, nullptr, false).value("scenes", nlohmann::json::array()))
+        out.push_back(s.get<std::string>());
+    return out;
+}
 
+double stepsPerSecond(const std::string& text) {
+    const auto at = text.find("window: ");
+    const auto in = text.find(" drawn in ", at);
+    if (at == std::string::npos || in == std::string::npos) return -1;
+    return std::atof(text.c_str() + at + 8) / std::atof(text.c_str() + in + 10);
+}
+
+// Every scene of the build list left alone at once (each its own process and data folder).
 void BM_WindowIdleCpuShare(benchmark::State& state) {
     if (!haveDisplay(state)) return;
-    const std::string scene = kIdleScenes[state.range(0)];
-    state.SetLabel(scene);
-    const std::string data = (fs::temp_directory_path() / "quibbet-window-bench").string();
+    const std::vector<std::string> scenes = buildList();
+    const fs::path data = fs::temp_directory_path() / "quibbet-window-bench";
     for (auto _ : state) {
-        Child c = spawn({game(), "--scene", scene, "--data-dir", data, "--ads", "none", "--quit-after-seconds", "14"});
-        if (c.pid < 0) return state.SkipWithError("cannot start quibbet");
+        std::vector<Child> kids;
+        for (const auto& scene : scenes)
+            kids.push_back(spawn({game(), "--scene", scene, "--data-dir", (data / scene).string(), "--ads", "none",
+                                  "--quit-after-seconds", "14"}));
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // started and drawn
-        const double cpu0 = cpuSeconds(c.pid);
+        std::vector<double> cpu0;
+        for (auto& c : kids) cpu0.push_back(cpuSeconds(c.pid));
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double cpu1 = cpuSeconds(c.pid);
+        std::vector<double> cpu1;
+        for (auto& c : kids) cpu1.push_back(cpuSeconds(c.pid));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        int status = 0;
-        const std::string text = finish(c, status);
-        if (cpu0 < 0 || cpu1 < 0 || status != 0) return state.SkipWithError(("the window run failed: " + text).c_str());
+        double worst = 0;
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            int status = 0;
+            const std::string text = finish(kids[i], status);
+            if (cpu0[i] < 0 || cpu1[i] < 0 || status != 0)
+                return state.SkipWithError(("the window run of " + scenes[i] + " failed: " + text).c_str());
+            const double share = (cpu1[i] - cpu0[i]) / wall * 100.0;
+            worst = std::max(worst, share);
+            state.counters[scenes[i] + "_cpu_percent"] = share;
+            state.counters[scenes[i] + "_steps_per_s"] = stepsPerSecond(text);
+        }
         state.SetIterationTime(wall);
-        state.counters["cpu_percent_of_a_core"] = (cpu1 - cpu0) / wall * 100.0;
-        state.counters["cpu_ms"] = (cpu1 - cpu0) * 1000.0;
+        state.counters["worst_cpu_percent"] = worst;
+        state.counters["goal_percent"] = 0.5;
+        state.counters["worst_ratio_to_goal"] = worst / 0.5;
     }
 }
-BENCHMARK(BM_WindowIdleCpuShare)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowIdleCpuShare)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_WindowFirstFrameNextToBareWindow(benchmark::State& state) {
     if (!haveDisplay(state)) return;
@@ -139,6 +174,71 @@ void BM_WindowFirstFrameNextToBareWindow(benchmark::State& state) {
     state.counters["ratio"] = full / bare;
 }
 BENCHMARK(BM_WindowFirstFrameNextToBareWindow)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A dimple's 12-frame sink in the real window, from the game frame that sees the press to the
+// one that has it fully down, in wall time (goal: under 250 ms; 12 frames are 200 ms of game
+// time). The window runs in this process so the benchmark can press a dimple and watch it.
+void BM_WindowSinkWallTime(benchmark::State& state) {
+    if (!haveDisplay(state)) return;
+    const char* const scenes[] = {"ShapeBoard", "Quibbet2"};
+    state.SetLabel(scenes[state.range(0)]);
+    qb::CommandLine cl;
+    cl.scene = scenes[state.range(0)];
+    cl.dataDir = (fs::temp_directory_path() / "quibbet-window-bench").string();
+    cl.ads = "none";
+    cl.quitAfterSeconds = 3.0;
+    double sinkMs = 0, frames = 0;
+    int n = 0;
+    for (auto _ : state) {
+        qb::SkinnedMeshRenderer* dimple = nullptr;
+        glm::vec2 at{0.0f};
+        int frame = 0, sinkFrames = 0;
+        std::chrono::steady_clock::time_point began, ended;
+        qb::WindowHooks hooks;
+        hooks.started = [&](qb::Engine& e) {
+            for (qb::BoxCollider* c : e.liveColliders()) {
+                auto* s = c->gameObject().getComponent<qb::SkinnedMeshRenderer>();
+                std::string why;
+                qb::ScriptRunner run(e);
+                if (s && c->isActiveAndEnabled() && run.screenPointOf(qb::pathOf(c->gameObject()), at, why)) {
+                    dimple = s;
+                    break;
+                }
+            }
+        };
+        auto push = [&](Uint32 type) {
+            SDL_Event ev{};
+            ev.type = type;
+            ev.button.button = SDL_BUTTON_LEFT;
+            ev.button.x = static_cast<int>(at.x);
+            ev.button.y = static_cast<int>(at.y);
+            SDL_PushEvent(&ev);
+        };
+        hooks.stepped = [&](qb::Engine&) {
+            ++frame;
+            if (!dimple) return;
+            if (frame == 60) push(SDL_MOUSEBUTTONDOWN);  // after the first frames' costs
+            const float w = dimple->getBlendShapeWeight(0);
+            if (w > 0 && sinkFrames == 0) {
+                began = std::chrono::steady_clock::now();
+                push(SDL_MOUSEBUTTONUP);
+            }
+            if (w > 0 && ended == std::chrono::steady_clock::time_point{}) ++sinkFrames;
+            if (w >= 99.0f && ended == std::chrono::steady_clock::time_point{}) ended = std::chrono::steady_clock::now();
+        };
+        bool noDisplay = false;
+        if (qb::runWindow(cl, noDisplay, hooks) != 0 || !dimple || ended == std::chrono::steady_clock::time_point{})
+            return state.SkipWithError("the window run failed or no dimple sank");
+        sinkMs += std::chrono::duration<double, std::milli>(ended - began).count();
+        frames += sinkFrames;
+        ++n;
+    }
+    state.counters["sink_ms"] = sinkMs / n;
+    state.counters["sink_frames"] = frames / n;
+    state.counters["goal_ms"] = 250;
+    state.counters["ratio_to_goal"] = sinkMs / n / 250.0;
+}
+BENCHMARK(BM_WindowSinkWallTime)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kSecond);
 
 // The bare window: the same window and context the game asks for, one cleared frame.
 int bareWindow() {

@@ -14,6 +14,8 @@
 #include <iostream>
 #include <memory>
 
+#include <poll.h>
+
 #include <SDL.h>
 
 #include "platform/app/Headless.h"
@@ -27,6 +29,8 @@
 #include "platform/ui/Ui.h"
 
 namespace qb {
+
+int x11ConnectionOf(SDL_Window* window);  // WindowX11.cpp: -1 when not on X
 
 // =============================================================================================
 // Pictures of headless runs
@@ -179,6 +183,7 @@ public:
         : cl_(cl), w_(w), e_(e), renderer_(r), hooks_(hooks), start_(clockNow()), clock_(start_ - FrameClock::kStep) {
         // The clock starts one step back, so the first frame is stepped and drawn at once.
         updateSize();
+        xConnection_ = x11ConnectionOf(w.window);
     }
 
     void run() {
@@ -224,17 +229,31 @@ private:
         input_.setScale(glm::vec2(drawable_) / glm::vec2(std::max(ww, 1), std::max(wh, 1)), glm::vec2(drawable_));
     }
 
-    // Sleeps until the next game frame is due (or the quit time, or an event), then takes
-    // every event waiting. Window events act at once; input waits for its game frame.
+    // Sleeps until the next game frame is due (or the quit time, or input), then takes every
+    // event waiting. Window events act at once; input waits for its game frame.
     void waitAndPoll() {
         double until = clock_.frameEnd();
         if (cl_.quitAfterSeconds > 0) until = std::min(until, start_ + cl_.quitAfterSeconds);
         const double wait = until - clockNow();
+        const int ms = wait > 0.0005 ? static_cast<int>(std::ceil(wait * 1000.0)) : 0;
         SDL_Event ev;
-        bool have = wait > 0.0005 ? SDL_WaitEventTimeout(&ev, static_cast<int>(std::ceil(wait * 1000.0))) == 1
-                                  : SDL_PollEvent(&ev) == 1;
-        // A flood of events must not hold the loop: the rest waits for the next pass.
-        for (int n = 0; have; have = ++n < kEventsPerPass && SDL_PollEvent(&ev) == 1) take(ev);
+        if (xConnection_ < 0) {
+            bool have = ms > 0 ? SDL_WaitEventTimeout(&ev, ms) == 1 : SDL_PollEvent(&ev) == 1;
+            // A flood of events must not hold the loop: the rest waits for the next pass.
+            for (int n = 0; have; have = ++n < kEventsPerPass && SDL_PollEvent(&ev) == 1) take(ev);
+            return;
+        }
+        // On X the loop waits on the connection itself: SDL's wait and pump ask the connection
+        // a dozen times a pass, most of an idle window's CPU. SDL reads the connection when it
+        // has something, after each draw (the driver may have queued events meanwhile) and a
+        // few times a second in any case; events pushed from other threads are taken each pass.
+        pollfd fd{xConnection_, POLLIN, 0};
+        if (::poll(&fd, 1, ms) > 0 || --pumpIn_ <= 0) {
+            SDL_PumpEvents();
+            pumpIn_ = kPumpEvery;
+        }
+        for (int n = 0; n < kEventsPerPass && SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1; ++n)
+            take(ev);
     }
 
     void take(const SDL_Event& ev) {
@@ -282,6 +301,7 @@ private:
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         renderer_.render(e_, drawable_);
         SDL_GL_SwapWindow(w_.window);
+        pumpIn_ = 0;
         ++drawn_;
         if (firstFrameAt_ < 0) {
             firstFrameAt_ = clockNow();
@@ -297,6 +317,7 @@ private:
     }
 
     static constexpr int kEventsPerPass = 2000;
+    static constexpr int kPumpEvery = 6;  // passes
 
     const CommandLine& cl_;
     Window& w_;
@@ -311,6 +332,7 @@ private:
     bool running_ = true, forceDraw_ = true;
     std::uint64_t shown_ = 0, stepped_ = 0, drawn_ = 0;
     double firstFrameAt_ = -1.0, seconds_ = 0.0;
+    int xConnection_ = -1, pumpIn_ = 0;
 };
 
 }  // namespace
