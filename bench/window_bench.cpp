@@ -180,14 +180,13 @@ BENCHMARK(BM_WindowFirstFrameNextToBareWindow)->Iterations(5)->Unit(benchmark::k
 // time). The window runs in this process so the benchmark can press a dimple and watch it.
 void BM_WindowSinkWallTime(benchmark::State& state) {
     if (!haveDisplay(state)) return;
-    const char* const scenes[] = {"ShapeBoard", "Quibbet2"};
-    state.SetLabel(scenes[state.range(0)]);
+    state.SetLabel("rainbow board");
     qb::CommandLine cl;
-    cl.scene = scenes[state.range(0)];
+    cl.scene = "Quibbet2";
     cl.dataDir = (fs::temp_directory_path() / "quibbet-window-bench").string();
     cl.ads = "none";
     cl.quitAfterSeconds = 3.0;
-    double sinkMs = 0, frames = 0;
+    double sinkMs = 0, frames = 0, perDraw = 0;
     int n = 0;
     for (auto _ : state) {
         qb::SkinnedMeshRenderer* dimple = nullptr;
@@ -226,19 +225,23 @@ void BM_WindowSinkWallTime(benchmark::State& state) {
             if (w > 0 && ended == std::chrono::steady_clock::time_point{}) ++sinkFrames;
             if (w >= 99.0f && ended == std::chrono::steady_clock::time_point{}) ended = std::chrono::steady_clock::now();
         };
+        qb::WindowStats stats;
+        hooks.stats = &stats;
         bool noDisplay = false;
         if (qb::runWindow(cl, noDisplay, hooks) != 0 || !dimple || ended == std::chrono::steady_clock::time_point{})
             return state.SkipWithError("the window run failed or no dimple sank");
         sinkMs += std::chrono::duration<double, std::milli>(ended - began).count();
         frames += sinkFrames;
+        perDraw += static_cast<double>(stats.stepped) / std::max<std::uint64_t>(stats.drawn, 1);
         ++n;
     }
     state.counters["sink_ms"] = sinkMs / n;
     state.counters["sink_frames"] = frames / n;
+    state.counters["game_frames_per_drawn"] = perDraw / n;
     state.counters["goal_ms"] = 250;
     state.counters["ratio_to_goal"] = sinkMs / n / 250.0;
 }
-BENCHMARK(BM_WindowSinkWallTime)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowSinkWallTime)->Iterations(3)->Unit(benchmark::kSecond);
 
 // The bare window: the same window and context the game asks for, one cleared frame.
 int bareWindow() {
