@@ -199,17 +199,23 @@ TEST_P(Panels, CameraAndUiTogglesAlternateFromTheFrontViewAndTheShownUi) {
     EXPECT_FALSE(shown("Canvas/ShowUIButton"));
 }
 
-// The panels sit below the board: from the front view no swatch, tab or button covers a dimple.
-TEST_P(Panels, NoButtonCoversADimple) {
-    const glm::vec2 screen = e.screenSize();
-    for (qb::GameObject* o : e.liveObjects()) {
-        if (!o->compareTag("hit") || !o->activeInHierarchy()) continue;
+// Every dimple the main camera sees lies clear of the UI: no swatch, tab or button covers one.
+void expectNoButtonOverADimple(Harness& h, const std::string& view) {
+    for (qb::GameObject* o : h.e.liveObjects()) {
+        auto* skin = o->getComponent<qb::SkinnedMeshRenderer>();
+        if (!skin || !o->activeInHierarchy()) continue;
         glm::vec2 p;
         std::string err;
-        ASSERT_TRUE(run.screenPointOf(qb::pathOf(*o), p, err)) << err;
-        qb::GameObject* over = qb::Ui::pick(p, screen);
-        EXPECT_EQ(over, nullptr) << qb::pathOf(*o) << " lies under " << qb::pathOf(*over);
+        ASSERT_TRUE(h.run.screenPointOf(qb::pathOf(*o), p, err)) << err;
+        qb::GameObject* over = qb::Ui::pick(p, h.e.screenSize());
+        EXPECT_EQ(over, nullptr) << qb::pathOf(*o) << " lies under " << qb::pathOf(*over) << " in the " << view;
     }
+}
+
+TEST_P(Panels, NoButtonCoversADimpleInEitherView) {
+    expectNoButtonOverADimple(*this, "front view");
+    call("changeCam");
+    expectNoButtonOverADimple(*this, "rear view");
 }
 
 struct TempDir {
@@ -424,6 +430,13 @@ TEST(BaseButton, TheBoardsColoursAndMarkersComeBackAfterARestart) {
     b.line("tap GameObject/Board/SideA/star");
     EXPECT_EQ(b.e.settings().getInt("counter"), 1);
     fs::remove_all(dir);
+}
+
+TEST(BaseButton, NoButtonCoversADimpleInEitherView) {
+    Harness h("ShapeBoard");
+    expectNoButtonOverADimple(h, "front view");
+    h.line("call Controller Quibbet ChangeCamPosition");
+    expectNoButtonOverADimple(h, "low view");
 }
 
 // --- content contracts --------------------------------------------------------------------------
