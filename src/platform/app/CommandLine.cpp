@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace qb {
 
@@ -29,71 +30,79 @@ const char* usageText() {
            "  --quit-after-seconds S   the window closes itself after S seconds\n";
 }
 
+namespace {
+
+// Whether `v` is a whole number from lo to hi (read into `out`).
+bool wholeNumber(const char* v, long lo, long hi, long& out) {
+    char* end = nullptr;
+    out = std::strtol(v, &end, 10);
+    return *v && !*end && out >= lo && out <= hi;
+}
+
+// An option with a value (one of takesValue's): "" when taken, else the reason it is bad.
+std::string takeValue(CommandLine& c, const std::string& flag, const char* v) {
+    const std::pair<const char*, std::string CommandLine::*> texts[] = {
+        {"--scene", &CommandLine::scene},        {"--script", &CommandLine::script}, {"--dump", &CommandLine::dump},
+        {"--screenshot", &CommandLine::screenshot}, {"--data-dir", &CommandLine::dataDir},
+        {"--content", &CommandLine::contentDir},
+    };
+    for (const auto& [name, field] : texts)
+        if (flag == name) {
+            c.*field = v;
+            return "";
+        }
+    if (flag == "--ads") {
+        c.ads = v;
+        if (c.ads != "none" && c.ads != "test") return "--ads takes \"none\" or \"test\", not \"" + c.ads + "\"";
+    } else if (flag == "--size") {
+        int w = 0, h = 0;
+        char x = 0, extra = 0;
+        if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 16 || h < 16 || w > 16384 ||
+            h > 16384)
+            return std::string("--size expects WIDTHxHEIGHT in pixels (16 to 16384), not \"") + v + "\"";
+        c.size = glm::ivec2(w, h);
+    } else if (flag == "--quit-after-frames") {
+        long n = 0;
+        if (!wholeNumber(v, 1, 100000000, n))
+            return std::string("--quit-after-frames expects a whole number of frames from 1, not \"") + v + "\"";
+        c.quitAfterFrames = static_cast<int>(n);
+    } else if (flag == "--quit-after-seconds") {
+        char* end = nullptr;
+        const double s = std::strtod(v, &end);
+        if (!*v || *end || !(s > 0.0) || s > 1e7)
+            return std::string("--quit-after-seconds expects a number of seconds above 0, not \"") + v + "\"";
+        c.quitAfterSeconds = s;
+    } else if (flag == "--seed") {
+        char* end = nullptr;
+        c.seed = std::strtoull(v, &end, 10);
+        if (!*v || *end) return std::string("--seed expects a whole number, not \"") + v + "\"";
+    }
+    return "";
+}
+
+bool takesValue(const std::string& a) {
+    for (const char* f : {"--scene", "--script", "--dump", "--screenshot", "--data-dir", "--content", "--ads", "--size",
+                          "--quit-after-frames", "--quit-after-seconds", "--seed"})
+        if (a == f) return true;
+    return false;
+}
+
+}  // namespace
+
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, std::string& error) {
     CommandLine c;
-    auto value = [&](int& i, const char* flag) -> const char* {
-        if (i + 1 >= argc) {
-            error = std::string(flag) + " needs a value";
-            return nullptr;
-        }
-        return argv[++i];
-    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const char* v = nullptr;
         if (a == "--headless") c.headless = true;
         else if (a == "--check") c.check = true;
         else if (a == "--demo") c.demo = true;
         else if (a == "--help" || a == "-h") c.help = true;
-        else if (a == "--scene") { if (!(v = value(i, "--scene"))) return std::nullopt; c.scene = v; }
-        else if (a == "--script") { if (!(v = value(i, "--script"))) return std::nullopt; c.script = v; }
-        else if (a == "--dump") { if (!(v = value(i, "--dump"))) return std::nullopt; c.dump = v; }
-        else if (a == "--screenshot") { if (!(v = value(i, "--screenshot"))) return std::nullopt; c.screenshot = v; }
-        else if (a == "--data-dir") { if (!(v = value(i, "--data-dir"))) return std::nullopt; c.dataDir = v; }
-        else if (a == "--content") { if (!(v = value(i, "--content"))) return std::nullopt; c.contentDir = v; }
-        else if (a == "--ads") {
-            if (!(v = value(i, "--ads"))) return std::nullopt;
-            c.ads = v;
-            if (c.ads != "none" && c.ads != "test") {
-                error = "--ads takes \"none\" or \"test\", not \"" + c.ads + "\"";
+        else if (takesValue(a)) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
                 return std::nullopt;
             }
-        } else if (a == "--size") {
-            if (!(v = value(i, "--size"))) return std::nullopt;
-            int w = 0, h = 0;
-            char x = 0, extra = 0;
-            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 16 || h < 16 ||
-                w > 16384 || h > 16384) {
-                error = std::string("--size expects WIDTHxHEIGHT in pixels (16 to 16384), not \"") + v + "\"";
-                return std::nullopt;
-            }
-            c.size = glm::ivec2(w, h);
-        } else if (a == "--quit-after-frames") {
-            if (!(v = value(i, "--quit-after-frames"))) return std::nullopt;
-            char* end = nullptr;
-            const long n = std::strtol(v, &end, 10);
-            if (!*v || *end || n < 1 || n > 100000000) {
-                error = std::string("--quit-after-frames expects a whole number of frames from 1, not \"") + v + "\"";
-                return std::nullopt;
-            }
-            c.quitAfterFrames = static_cast<int>(n);
-        } else if (a == "--quit-after-seconds") {
-            if (!(v = value(i, "--quit-after-seconds"))) return std::nullopt;
-            char* end = nullptr;
-            const double s = std::strtod(v, &end);
-            if (!*v || *end || !(s > 0.0) || s > 1e7) {
-                error = std::string("--quit-after-seconds expects a number of seconds above 0, not \"") + v + "\"";
-                return std::nullopt;
-            }
-            c.quitAfterSeconds = s;
-        } else if (a == "--seed") {
-            if (!(v = value(i, "--seed"))) return std::nullopt;
-            char* end = nullptr;
-            c.seed = std::strtoull(v, &end, 10);
-            if (!*v || *end) {
-                error = std::string("--seed expects a whole number, not \"") + v + "\"";
-                return std::nullopt;
-            }
+            if (!(error = takeValue(c, a, argv[++i])).empty()) return std::nullopt;
         } else {
             error = "unknown argument \"" + a + "\"";
             return std::nullopt;
