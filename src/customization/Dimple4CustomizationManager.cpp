@@ -75,7 +75,7 @@ void D::change_basecolor(int index) {
 }
 
 // The shape panel offers all six shapes, so its marker moves over positions 0 to 5, the same
-// range the tab switches reset: choosing shape 5 again must not leave an earlier marker up.
+// range the tab switches reset: choosing the sixth shape marks its swatch like any other.
 void D::change_shape(int index) {
     panel::mark(*shapePannel, *shapeoutlineparent, kShapes, index);
     ActiveShapeIndex = index;
