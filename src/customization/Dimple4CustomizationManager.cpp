@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "customization/PanelRules.h"
+#include "customization/CustomizerKit.h"
 #include "platform/app/Engine.h"
 #include "platform/content/Registry.h"
 #include "platform/render/Components.h"
 
-using panel::childAt;
+using kit::childAt;
 
 
 namespace {
@@ -68,7 +68,7 @@ void D::dress(int p) {
 
 void D::change_basecolor(int index) {
     qb::engine().log().write(std::to_string(index));
-    panel::mark(*basecolorPannel, *baseoutlineParent, kShapes, index);
+    kit::mark(*basecolorPannel, *baseoutlineParent, kShapes, index);
     selectedBase = index;
     baseOf(*shapes.at(static_cast<std::size_t>(ActiveShapeIndex))).setMaterial(basemat.at(static_cast<std::size_t>(index)));
     if (index >= 0 && index < kShapes) choices_.record("change_basecolor", index);
@@ -77,7 +77,7 @@ void D::change_basecolor(int index) {
 // The shape panel offers all six shapes, so its marker moves over positions 0 to 5, the same
 // range the tab switches reset: choosing the sixth shape marks its swatch like any other.
 void D::change_shape(int index) {
-    panel::mark(*shapePannel, *shapeoutlineparent, kShapes, index);
+    kit::mark(*shapePannel, *shapeoutlineparent, kShapes, index);
     ActiveShapeIndex = index;
     for (int i = 0; i < kShapes; ++i) {
         qb::GameObject& shape = *shapes.at(static_cast<std::size_t>(i));
@@ -96,7 +96,7 @@ void D::change_shape(int index) {
 }
 
 void D::change_color(int index) {
-    panel::mark(*colorPannel, *coloroutlineparent, kShapes, index);
+    kit::mark(*colorPannel, *coloroutlineparent, kShapes, index);
     selectedpattern = index;
     if (index >= 0 && index < kPatterns) {
         dress(index);
@@ -159,25 +159,25 @@ void D::selectColorPannel() {
     shapePannel->setActive(false);
 }
 
-void D::changeCam() { panel::switchCamera(isfrontcam, *FrontCam, *RareCam); }
+void D::changeCam() { kit::switchCamera(isfrontcam, *FrontCam, *RareCam); }
 
-void D::HideShowUI() { panel::toggleUi(isshow, *UIparent, *showuibutton, *hideuiButton); }
+void D::HideShowUI() { kit::toggleUi(isshow, *UIparent, *showuibutton, *hideuiButton); }
 
 // --- registration and content contract -----------------------------------------------------
 
 namespace {
 
 void dimple4Contract(D& c, qb::Contract& k) {
-    using panel::describe;
-    panel::requirePanel(k, "basecolorPannel", c.basecolorPannel, D::kShapes);
-    panel::requirePanel(k, "shapePannel", c.shapePannel, D::kShapes);
-    panel::requirePanel(k, "colorPannel", c.colorPannel, D::kPatterns);
-    panel::requirePanel(k, "baseoutlineParent", c.baseoutlineParent, D::kShapes);
-    panel::requirePanel(k, "shapeoutlineparent", c.shapeoutlineparent, D::kShapes);
-    panel::requirePanel(k, "coloroutlineparent", c.coloroutlineparent, D::kPatterns);
-    panel::requireWiring(k, "basecolorPannel", c.basecolorPannel, c, "change_basecolor", D::kShapes);
-    panel::requireWiring(k, "shapePannel", c.shapePannel, c, "change_shape", D::kShapes);
-    panel::requireWiring(k, "colorPannel", c.colorPannel, c, "change_color", D::kPatterns);
+    using kit::describe;
+    kit::requirePanel(k, "basecolorPannel", c.basecolorPannel, D::kShapes);
+    kit::requirePanel(k, "shapePannel", c.shapePannel, D::kShapes);
+    kit::requirePanel(k, "colorPannel", c.colorPannel, D::kPatterns);
+    kit::requirePanel(k, "baseoutlineParent", c.baseoutlineParent, D::kShapes);
+    kit::requirePanel(k, "shapeoutlineparent", c.shapeoutlineparent, D::kShapes);
+    kit::requirePanel(k, "coloroutlineparent", c.coloroutlineparent, D::kPatterns);
+    kit::requireWiring(k, "basecolorPannel", c.basecolorPannel, c, "change_basecolor", D::kShapes);
+    kit::requireWiring(k, "shapePannel", c.shapePannel, c, "change_shape", D::kShapes);
+    kit::requireWiring(k, "colorPannel", c.colorPannel, c, "change_color", D::kPatterns);
 
     if (k.require(c.shapes.size() == static_cast<std::size_t>(D::kShapes), "shapes",
                   "needs 6 shapes, has " + std::to_string(c.shapes.size()))) {

@@ -4,7 +4,7 @@
 
 #include "core/CoinLedger.h"
 #include "core/VibrationManager.h"
-#include "customization/PanelRules.h"
+#include "customization/CustomizerKit.h"
 #include "platform/content/Registry.h"
 #include "platform/render/Components.h"
 #include "toys/PressDetection.h"
@@ -161,23 +161,23 @@ void Q::applySetRule(int s, int k) {
 namespace {
 
 void ballBoardContract(Q& c, qb::Contract& k) {
-    using panel::describe;
-    panel::requireObjects(k, "baseButtons", c.baseButtons, Q::kTabLooks);
-    if (panel::requireObjects(k, "miniButtons", c.miniButtons, Q::kSwatches))
+    using kit::describe;
+    kit::requireObjects(k, "baseButtons", c.baseButtons, Q::kTabLooks);
+    if (kit::requireObjects(k, "miniButtons", c.miniButtons, Q::kSwatches))
         for (std::size_t i = 0; i < c.miniButtons.size(); ++i) {
             const qb::GameObject& s = *c.miniButtons[i];
             const std::string field = "miniButtons[" + std::to_string(i) + "]";
             k.require(s.getComponent<qb::Outline>() != nullptr, field, describe(s) + " needs an outline effect");
             k.require(s.getComponent<qb::Image>() != nullptr, field, describe(s) + " needs an image");
         }
-    if (panel::requireObjects(k, "ballsObject", c.ballsObject, Q::kBalls))
+    if (kit::requireObjects(k, "ballsObject", c.ballsObject, Q::kBalls))
         for (std::size_t i = 0; i < c.ballsObject.size(); ++i) {
             const qb::GameObject& b = *c.ballsObject[i];
             const auto* skin = b.getComponent<qb::SkinnedMeshRenderer>();
             k.require(skin && skin->materials.size() >= 2, "ballsObject[" + std::to_string(i) + "]",
                       describe(b) + " needs a skinned mesh with two material slots");
         }
-    panel::requireObjects(k, "ScriptEnabler", c.ScriptEnabler, Q::kSets);
+    kit::requireObjects(k, "ScriptEnabler", c.ScriptEnabler, Q::kSets);
     if (k.require(static_cast<bool>(c.boardObject), "boardObject", "must name the board"))
         k.require(c.boardObject->getComponent<qb::MeshRenderer>() != nullptr, "boardObject",
                   describe(*c.boardObject) + " needs a mesh renderer");

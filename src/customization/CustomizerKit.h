@@ -6,7 +6,7 @@
 #include "platform/content/Registry.h"
 #include "platform/scene/GameObject.h"
 
-namespace panel {
+namespace kit {
 
 /// Child `i` of `o`; throws (the engine logs and abandons the call) when there is none.
 qb::GameObject& childAt(const qb::GameObject& o, int i);
@@ -30,4 +30,4 @@ void requireWiring(qb::Contract& k, const std::string& field, const qb::ObjectRe
 /// Every entry of `list` names an object, and there are at least `n`.
 bool requireObjects(qb::Contract& k, const std::string& field, const std::vector<qb::ObjectRef>& list, std::size_t n);
 
-}  // namespace panel
+}  // namespace kit

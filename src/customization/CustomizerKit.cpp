@@ -1,11 +1,11 @@
-#include "customization/PanelRules.h"
+#include "customization/CustomizerKit.h"
 
 #include <stdexcept>
 
 #include "platform/scene/Scene.h"
 #include "platform/ui/Ui.h"
 
-namespace panel {
+namespace kit {
 
 qb::GameObject& childAt(const qb::GameObject& o, int i) {
     if (i < 0 || static_cast<std::size_t>(i) >= o.children().size())
@@ -71,4 +71,4 @@ bool requireObjects(qb::Contract& k, const std::string& field, const std::vector
     return ok;
 }
 
-}  // namespace panel
+}  // namespace kit
