@@ -301,7 +301,7 @@ TEST(BallSetsContract, NamesEachBreachOfTheBoardBallsAndRows) {
     const Case cases[] = {
         {[](qb::Scene&) {}, ""},
         {[](qb::Scene& s) { in(s, "Sets/Drops").detach(); }, "ScriptEnabler[5]: must name an object"},
-        {[](qb::Scene& s) { in(s, "root/Balls/ball13").getComponent<qb::SkinnedMeshRenderer>()->materials.resize(1); },
+        {[](qb::Scene& s) { in(s, "root/Balls/ball13").getComponent<qb::SkinnedMeshRenderer>()->materials.edit().resize(1); },
          "ballsObject[13]: 'root/Balls/ball13' needs a skinned mesh with two material slots"},
         {[](qb::Scene& s) { in(s, "Canvas/Panel/Swatches/Swatch16").detach(); }, "miniButtons[16]: must name an object"},
     };
