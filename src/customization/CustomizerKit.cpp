@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "platform/scene/Scene.h"
-#include "platform/ui/Ui.h"
 
 namespace kit {
 
@@ -41,26 +40,6 @@ bool requirePanel(qb::Contract& k, const std::string& field, const qb::ObjectRef
     const int has = static_cast<int>(panel->children().size());
     return k.require(has >= n, field,
                      describe(*panel) + " needs " + std::to_string(n) + " children, has " + std::to_string(has));
-}
-
-void requireWiring(qb::Contract& k, const std::string& field, const qb::ObjectRef& panel, const qb::Component& owner,
-                   const std::string& op, int n, int firstArg) {
-    if (!panel) return;
-    const std::string ownerPath = qb::pathOf(owner.gameObject());
-    for (int i = 0; i < n && static_cast<std::size_t>(i) < panel->children().size(); ++i) {
-        const qb::GameObject& b = *panel->children()[static_cast<std::size_t>(i)];
-        const auto* button = b.getComponent<qb::Button>();
-        bool wired = false;
-        if (button)
-            for (const auto& call : button->onClick) {
-                const qb::OpArg arg = qb::OpArg::parse(call.argument);
-                wired |= call.target == ownerPath && call.component == owner.typeName() && call.operation == op &&
-                         arg.kind == qb::OpArg::Kind::Int && arg.i == firstArg + i;
-            }
-        k.require(wired, field,
-                  "swatch " + describe(b) + " must be a button calling " + owner.typeName() + "." + op + " " +
-                      std::to_string(firstArg + i) + " on '" + ownerPath + "'");
-    }
 }
 
 bool requireObjects(qb::Contract& k, const std::string& field, const std::vector<qb::ObjectRef>& list, std::size_t n) {

@@ -1,5 +1,5 @@
 // What the panel customizers share: children by position, the outline-marker rule, the camera
-// pair and the UI toggle, and the content checks of panels and their swatch buttons.
+// pair and the UI toggle, and the content checks of panels and object lists.
 #pragma once
 #include <string>
 
@@ -23,10 +23,6 @@ void toggleUi(bool& isShown, qb::GameObject& ui, qb::GameObject& showButton, qb:
 std::string describe(const qb::GameObject& o);
 /// `field` names an object with at least `n` children.
 bool requirePanel(qb::Contract& k, const std::string& field, const qb::ObjectRef& panel, int n);
-/// Each of the first `n` children of `panel` is a button that calls `op` of `owner` with its
-/// own position.
-void requireWiring(qb::Contract& k, const std::string& field, const qb::ObjectRef& panel, const qb::Component& owner,
-                   const std::string& op, int n, int firstArg = 0);
 /// Every entry of `list` names an object, and there are at least `n`.
 bool requireObjects(qb::Contract& k, const std::string& field, const std::vector<qb::ObjectRef>& list, std::size_t n);
 

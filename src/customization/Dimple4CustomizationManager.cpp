@@ -3,6 +3,7 @@
 #include <string>
 
 #include "customization/CustomizerKit.h"
+#include "customization/SwatchWiring.h"
 #include "platform/app/Engine.h"
 #include "platform/content/Registry.h"
 #include "platform/render/Components.h"
@@ -175,9 +176,13 @@ void dimple4Contract(D& c, qb::Contract& k) {
     kit::requirePanel(k, "baseoutlineParent", c.baseoutlineParent, D::kShapes);
     kit::requirePanel(k, "shapeoutlineparent", c.shapeoutlineparent, D::kShapes);
     kit::requirePanel(k, "coloroutlineparent", c.coloroutlineparent, D::kPatterns);
-    kit::requireWiring(k, "basecolorPannel", c.basecolorPannel, c, "change_basecolor", D::kShapes);
-    kit::requireWiring(k, "shapePannel", c.shapePannel, c, "change_shape", D::kShapes);
-    kit::requireWiring(k, "colorPannel", c.colorPannel, c, "change_color", D::kPatterns);
+    // The marker parents may sit inside their panels (so a hidden panel hides its marker).
+    const auto wiring = [&](const qb::ObjectRef& panel, const qb::ObjectRef& markers, const char* op, const char* field) {
+        if (panel) swatches::checkWiring(c, *panel, op, 0, field, k, markers.get());
+    };
+    wiring(c.basecolorPannel, c.baseoutlineParent, "change_basecolor", "basecolorPannel");
+    wiring(c.shapePannel, c.shapeoutlineparent, "change_shape", "shapePannel");
+    wiring(c.colorPannel, c.coloroutlineparent, "change_color", "colorPannel");
 
     if (k.require(c.shapes.size() == static_cast<std::size_t>(D::kShapes), "shapes",
                   "needs 6 shapes, has " + std::to_string(c.shapes.size()))) {
