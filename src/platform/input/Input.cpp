@@ -21,6 +21,8 @@ void InputSystem::touchBegin(int id, glm::vec2 p) { queue_.push_back({Event::Kin
 void InputSystem::touchMove(int id, glm::vec2 p) { queue_.push_back({Event::Kind::TouchMove, id, p, false}); }
 void InputSystem::touchEnd(int id) { queue_.push_back({Event::Kind::TouchEnd, id, {}, false}); }
 void InputSystem::touchCancel(int id) { queue_.push_back({Event::Kind::TouchCancel, id, {}, false}); }
+// Not queued: notches only add up, so they need no ordering against the other controls.
+void InputSystem::mouseWheel(float notches) { wheel_ += notches; }
 
 bool InputSystem::touchKnown(int id) const {
     bool known = false;
@@ -41,6 +43,7 @@ void InputSystem::reset() {
     mouseHeld_ = false;
     pointerFinger_ = -1;
     pointerFingerHeld_ = false;
+    wheel_ = 0.0f;
 }
 
 void InputSystem::beginFrame() {
@@ -142,6 +145,8 @@ void InputSystem::beginFrame() {
     snap_.pressDown = snap_.pointerDown;
     snap_.pressUp = snap_.pointerUp;
     snap_.pointerOverUI = false;
+    snap_.wheel = wheel_;
+    wheel_ = 0.0f;
 }
 
 }  // namespace qb

@@ -30,6 +30,8 @@ struct InputSnapshot {
     bool pressUp = false;
     std::vector<Touch> touches;
     bool pointerOverUI = false;
+    /// Mouse-wheel notches turned in this frame, positive away from the player.
+    float wheel = 0.0f;
 };
 
 class InputSystem {
@@ -41,6 +43,8 @@ public:
     void touchMove(int id, glm::vec2 p);
     void touchEnd(int id);
     void touchCancel(int id);
+    /// Wheel notches (positive away from the player), summed into the next frame.
+    void mouseWheel(float notches);
     /// Whether a finger with this id is down (or about to be).
     bool touchKnown(int id) const;
 
@@ -51,6 +55,12 @@ public:
     /// True when events are still queued for later frames.
     bool pending() const { return !queue_.empty(); }
     void reset();
+
+    /// A scene whose toy reads fingers only turns this on so a desktop player can play it:
+    /// the window then delivers the mouse's first button as a finger (scripts' pointer lines
+    /// stay the mouse).
+    void setMouseActsAsFinger(bool on) { mouseActsAsFinger_ = on; }
+    bool mouseActsAsFinger() const { return mouseActsAsFinger_; }
 
 private:
     struct Event {
@@ -71,6 +81,8 @@ private:
     bool mouseHeld_ = false;
     int pointerFinger_ = -1;  // the finger that drives the pointer button, -1 for none
     bool pointerFingerHeld_ = false;
+    float wheel_ = 0.0f;
+    bool mouseActsAsFinger_ = false;
 };
 
 }  // namespace qb

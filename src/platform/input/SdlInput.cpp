@@ -26,22 +26,50 @@ void SdlInputTranslator::release(std::int64_t sdl) {
                    fingers_.end());
 }
 
+namespace {
+// The SDL finger id the mouse goes by while it acts as a finger (SDL's own are never negative
+// on the platforms the game runs on).
+constexpr std::int64_t kMouseFinger = -2;
+}  // namespace
+
 bool SdlInputTranslator::handle(const SDL_Event& ev, InputSystem& in) {
     switch (ev.type) {
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEMOTION: {
             if (ev.motion.which == SDL_TOUCH_MOUSEID) return false;
-            in.mouseMove(glm::vec2(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)) * scale_);
+            const glm::vec2 p = glm::vec2(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)) * scale_;
+            if (mouseFinger_) in.touchMove(fingerId(kMouseFinger, false), p);
+            else in.mouseMove(p);
             return true;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return false;
             const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+            const glm::vec2 p = glm::vec2(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)) * scale_;
+            // A finger press ends as a finger even if the option went off meanwhile.
+            if (!down && mouseFinger_) {
+                const int id = fingerId(kMouseFinger, false);
+                in.touchMove(id, p);
+                in.touchEnd(id);
+                release(kMouseFinger);
+                mouseFinger_ = false;
+                return true;
+            }
             if (down == mouseHeld_) return false;
+            if (down && !mouseHeld_ && in.mouseActsAsFinger()) {
+                mouseFinger_ = true;
+                in.touchBegin(fingerId(kMouseFinger, true), p);
+                return true;
+            }
             mouseHeld_ = down;
-            in.mouseMove(glm::vec2(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)) * scale_);
+            in.mouseMove(p);
             in.mouseButton(down);
             return true;
         }
+        case SDL_MOUSEWHEEL:
+            if (ev.wheel.which == SDL_TOUCH_MOUSEID || ev.wheel.y == 0) return false;
+            in.mouseWheel(static_cast<float>(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y));
+            return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
@@ -73,6 +101,7 @@ bool SdlInputTranslator::handle(const SDL_Event& ev, InputSystem& in) {
 void SdlInputTranslator::cancelAll(InputSystem& in) {
     if (mouseHeld_) in.mouseButton(false);
     mouseHeld_ = false;
+    mouseFinger_ = false;
     for (const Finger& f : fingers_) in.touchCancel(f.id);
     fingers_.clear();
 }

@@ -4,6 +4,8 @@
 // SDL makes mouse events from touches and touches from the mouse; both are dropped here, so a
 // tap is one press, not two. Fingers get small ids that stay the same while the finger is
 // down (0 for the first, then the lowest free one), as touch-screen players know them.
+// Where the input system asks for it (mouseActsAsFinger), the mouse's first button is a
+// finger too, from press to release. The wheel is passed on as notches.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -43,6 +45,7 @@ private:
     };
     std::vector<Finger> fingers_;
     bool mouseHeld_ = false;
+    bool mouseFinger_ = false;  // the mouse's button is down as a finger
 };
 
 }  // namespace qb

@@ -6,6 +6,7 @@
 #include "platform/app/Engine.h"
 #include "platform/content/Registry.h"
 #include "platform/scene/GameObject.h"
+#include "platform/ui/ScrollGrid.h"
 
 namespace qb {
 
@@ -106,10 +107,27 @@ std::vector<GameObject*> drawOrder() {
     return out;
 }
 
+bool clipRect(const GameObject& o, glm::vec2 screen, ScreenRect& out) {
+    bool clipped = false;
+    for (const GameObject* g = o.parent(); g; g = g->parent()) {
+        auto* grid = g->getComponent<ScrollGrid>();
+        if (!grid || !grid->enabled()) continue;
+        const ScreenRect r = screenRect(*g, screen);
+        if (!clipped) out = r;
+        else out = {glm::max(out.min, r.min), glm::min(out.max, r.max)};
+        clipped = true;
+    }
+    return clipped;
+}
+
 GameObject* pick(glm::vec2 point, glm::vec2 screen) {
     const auto order = drawOrder();
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (isTarget(**it) && screenRect(**it, screen).contains(point)) return *it;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (!isTarget(**it) || !screenRect(**it, screen).contains(point)) continue;
+        ScreenRect clip;
+        if (clipRect(**it, screen, clip) && !clip.contains(point)) continue;  // scrolled out of its view
+        return *it;
+    }
     return nullptr;
 }
 

@@ -100,6 +100,8 @@ public:
 namespace Ui {
 /// Screen rectangle of a UI object (through its UiRect chain up to the canvas).
 ScreenRect screenRect(const GameObject& o, glm::vec2 screen);
+/// The rectangle a UI object is clipped to (its scrolling views' viewports); false if none.
+bool clipRect(const GameObject& o, glm::vec2 screen, ScreenRect& out);
 /// The topmost raycast-target UI element under a screen point in the running scenes.
 GameObject* pick(glm::vec2 point, glm::vec2 screen);
 /// The topmost interactable button under the point, if any.

@@ -269,9 +269,19 @@ int UiRenderer::render(Engine& e, glm::ivec2 size) {
         const Outline* ol = o->getComponent<Outline>();
         if (ol && !ol->enabled()) ol = nullptr;
         const ScreenRect r = Ui::screenRect(*o, screen_);
+        ScreenRect clip;
+        const bool clipped = Ui::clipRect(*o, screen_, clip);
+        if (clipped) {
+            const glm::vec2 lo = glm::max(clip.min, glm::max(r.min, glm::vec2(0))), hi = glm::min(clip.max, glm::min(r.max, screen_));
+            if (hi.x <= lo.x || hi.y <= lo.y) continue;  // wholly scrolled out of its view
+            glEnable(GL_SCISSOR_TEST);
+            const glm::ivec2 a(glm::floor(clip.min)), b(glm::ceil(clip.max));
+            glScissor(a.x, size.y - b.y, b.x - a.x, b.y - a.y);
+        }
         const float scale = canvasScale(*o, screen_);
         if (img && img->enabled()) drawImage(*img, txt && txt->enabled() ? nullptr : ol, r.min, r.max, scale);
         if (txt && txt->enabled()) drawText(*txt, ol, r.min, r.max, scale);
+        if (clipped) glDisable(GL_SCISSOR_TEST);
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);

@@ -1,0 +1,163 @@
+#include "platform/ui/ScrollGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "platform/app/Engine.h"
+#include "platform/app/Headless.h"
+#include "platform/content/Registry.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Ui.h"
+
+namespace qb {
+
+namespace {
+
+float canvasScale(const GameObject& o, glm::vec2 screen) {
+    for (const GameObject* g = &o; g; g = g->parent())
+        if (auto* c = g->getComponent<Canvas>()) return c->scaleFor(screen);
+    return 1.0f;
+}
+
+void forEachButton(GameObject& o, const std::function<void(Button&)>& fn) {
+    if (auto* b = o.getComponent<Button>()) fn(*b);
+    for (auto& c : o.children()) forEachButton(*c, fn);
+}
+
+}  // namespace
+
+void ScrollGrid::Start() { layout(); }
+
+void ScrollGrid::setScroll(float offset) {
+    scroll_ = offset;
+    layout();
+}
+
+void ScrollGrid::layout() {
+    Engine* e = Engine::current();
+    if (!e) return;
+    const glm::vec2 screen = e->screenSize();
+    const float scale = canvasScale(gameObject(), screen);
+    const ScreenRect view = Ui::screenRect(gameObject(), screen);
+    const glm::vec2 viewSize = (view.max - view.min) / scale;
+
+    const float minCell = minCellDp * kUnitsPerDp;
+    const float avail = std::max(viewSize.x - 2 * padding.x, 0.0f);
+    const float w = std::max(std::min(cellSize.x, avail), minCell);
+    const float h = std::max(cellSize.y * w / std::max(cellSize.x, 1.0f), minCell);
+    columns_ = std::max(1, static_cast<int>(std::floor((avail + spacing.x) / (w + spacing.x))));
+
+    std::vector<GameObject*> cells;
+    for (auto& c : gameObject().children())
+        if (c->activeSelf() && c->getComponent<UiRect>()) cells.push_back(c.get());
+    const int rows = (static_cast<int>(cells.size()) + columns_ - 1) / columns_;
+    const float contentH = 2 * padding.y + rows * h + std::max(rows - 1, 0) * spacing.y;
+    maxScroll_ = std::max(contentH - viewSize.y, 0.0f);
+    scroll_ = std::clamp(scroll_, 0.0f, maxScroll_);
+
+    const float rowW = columns_ * w + (columns_ - 1) * spacing.x;
+    const float left = (viewSize.x - rowW) * 0.5f;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const int col = static_cast<int>(i) % columns_, row = static_cast<int>(i) / columns_;
+        UiRect& r = *cells[i]->getComponent<UiRect>();
+        const glm::vec2 pos{left + col * (w + spacing.x), padding.y + row * (h + spacing.y) - scroll_};
+        // Drawn fields: only a real change asks for a redraw.
+        r.anchorMin = glm::vec2(0);
+        r.anchorMax = glm::vec2(0);
+        r.pivot = glm::vec2(0);
+        r.position = pos;
+        r.size = glm::vec2(w, h);
+    }
+}
+
+void ScrollGrid::endDrag() {
+    for (auto& [ref, was] : heldBack_)
+        if (auto* b = static_cast<Button*>(ref.get())) b->interactable = was;
+    heldBack_.clear();
+    dragging_ = false;
+    pressInside_ = false;
+}
+
+void ScrollGrid::Update() {
+    Engine* e = Engine::current();
+    if (!e) return;
+    const InputSnapshot& in = e->input();
+    const glm::vec2 screen = e->screenSize();
+    const float scale = canvasScale(gameObject(), screen);
+    const ScreenRect view = Ui::screenRect(gameObject(), screen);
+    // Over the view and not under something drawn above it (an open panel).
+    bool over = view.contains(in.pointerPosition);
+    if (over)
+        for (GameObject* top = Ui::pick(in.pointerPosition, screen); top; top = top->parent()) {
+            if (top == &gameObject()) break;
+            if (!top->parent()) over = false;
+        }
+
+    if (in.pointerDown && over) {
+        pressInside_ = true;
+        pressY_ = in.pointerPosition.y;
+        pressScroll_ = scroll_;
+    }
+    if (pressInside_ && in.pointerHeld) {
+        const float moved = (in.pointerPosition.y - pressY_) / scale;
+        if (!dragging_ && std::abs(moved) >= dragThreshold) {
+            // From here the press scrolls: the card it began on must not take the release
+            // as a click (the engine dispatches the release before this step runs).
+            dragging_ = true;
+            forEachButton(gameObject(), [this](Button& b) {
+                heldBack_.emplace_back(b.ref<Component>(), b.interactable);
+                b.interactable = false;
+            });
+        }
+        if (dragging_) scroll_ = pressScroll_ - moved;
+    } else if (pressInside_ || dragging_) {
+        endDrag();
+    }
+    if (in.wheel != 0.0f && over && !dragging_) scroll_ -= in.wheel * wheelStep;
+    layout();  // also follows a window that changed size
+}
+
+QB_REGISTER(ScrollGrid) {
+    t.engine()
+        .field("cellSize", &ScrollGrid::cellSize)
+        .field("spacing", &ScrollGrid::spacing)
+        .field("padding", &ScrollGrid::padding)
+        .field("minCellDp", &ScrollGrid::minCellDp)
+        .field("dragThreshold", &ScrollGrid::dragThreshold)
+        .field("wheelStep", &ScrollGrid::wheelStep);
+    t.contract([](ScrollGrid& g, Contract& k) {
+        k.require(g.gameObject().getComponent<UiRect>() != nullptr, "(viewport)", "the grid's object needs a UiRect: its rectangle is the viewport");
+        k.require(g.cellSize.x > 0 && g.cellSize.y > 0, "cellSize", "must be greater than 0 both ways");
+        k.require(g.minCellDp >= 48.0f, "minCellDp", "cells of less than 48 dp are too small for a finger");
+        k.require(g.wheelStep > 0, "wheelStep", "must be greater than 0");
+    });
+}
+
+}  // namespace qb
+
+// --- scripted play: the mouse wheel ------------------------------------------------------
+
+namespace {
+const bool kWheelScript = [] {
+    qb::addScriptCommand({"wheel", {"wheel X Y N"},
+                          "turn the mouse wheel N notches at X Y (positive away from the player: a list shows what is above)",
+                          3, 3, [](qb::ScriptRunner& run, const qb::ScriptLine& line) -> std::string {
+        float v[3];
+        for (int i = 0; i < 3; ++i) {
+            try {
+                std::size_t used = 0;
+                v[i] = std::stof(line.args[static_cast<std::size_t>(i)], &used);
+                if (used != line.args[static_cast<std::size_t>(i)].size() || !std::isfinite(v[i])) throw std::invalid_argument("");
+            } catch (const std::exception&) {
+                return "usage: wheel X Y N (pixels, notches)";
+            }
+        }
+        run.engine().inputSystem().mouseMove({v[0], v[1]});
+        run.engine().inputSystem().mouseWheel(v[2]);
+        return "";
+    }});
+    return true;
+}();
+}  // namespace

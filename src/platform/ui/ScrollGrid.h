@@ -1,0 +1,54 @@
+// A scrolling grid of cards: the object's own rectangle is the viewport, and its active
+// children are laid out in rows, as many columns as the width holds, scrolled by a finger or
+// mouse drag and by the mouse wheel, and clipped to the viewport when drawn and picked.
+//
+// Sizes are in canvas units. A dp is a third of one: the 1080x1920 reference canvas is a
+// 360x640 dp phone screen, so cells never shrink below minCellDp * 3 units.
+#pragma once
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/scene/Component.h"
+
+namespace qb {
+
+class ScrollGrid : public Component {
+public:
+    static constexpr float kUnitsPerDp = 3.0f;
+
+    glm::vec2 cellSize{450, 300};  // a cell at its full size; narrower viewports shrink it
+    glm::vec2 spacing{20, 20};
+    glm::vec2 padding{30, 20};     // left and right, top and bottom
+    float minCellDp = 48.0f;
+    /// How far a press must travel before it scrolls instead of clicking.
+    float dragThreshold = 24.0f;
+    float wheelStep = 160.0f;      // per notch
+
+    void Start() override;
+    void Update() override;
+
+    float scroll() const { return scroll_; }
+    float maxScroll() const { return maxScroll_; }
+    int columns() const { return columns_; }
+    bool dragging() const { return dragging_; }
+    /// Scrolls to an offset (clamped) and lays the cells out again.
+    void setScroll(float offset);
+    /// Lays the children out for the viewport's current size and the scroll offset.
+    void layout();
+
+private:
+    void endDrag();
+
+    float scroll_ = 0.0f;
+    float maxScroll_ = 0.0f;
+    int columns_ = 1;
+    bool pressInside_ = false;
+    bool dragging_ = false;
+    float pressY_ = 0.0f;       // screen pixels
+    float pressScroll_ = 0.0f;
+    /// Buttons held back from clicking while a drag lasts, with what they were before.
+    std::vector<std::pair<Ref<Component>, bool>> heldBack_;
+};
+
+}  // namespace qb
