@@ -1,8 +1,8 @@
 // The real window: the CPU share of the game left alone for 10 s on every scene of the build list (goal:
 // under 0.5% of a core, still stepping every game frame), the time from start to the first
 // drawn frame next to a bare SDL window with a GLES 3.0 context that clears one frame (goal:
-// within 1.5x), both measured from outside on child processes, and the wall time of a
-// dimple's 12-frame sink, measured inside. All need a display:
+// within 1.5x), both measured from outside on child processes; and, measured inside, the wall
+// time of a dimple's 12-frame sink and the dimples a fast slide presses. All need a display:
 //
 //     xvfb-run -a -s "-screen 0 720x1280x24" build/window_bench
 //
@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +177,55 @@ void BM_WindowFirstFrameNextToBareWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFirstFrameNextToBareWindow)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The longest row of dimples the camera sees, left to right, with their screen points.
+std::vector<std::pair<glm::vec2, qb::BoxCollider*>> visibleRow(qb::Engine& e) {
+    qb::Camera* cam = qb::Camera::main();
+    std::map<int, std::vector<std::pair<glm::vec2, qb::BoxCollider*>>> rows;  // by screen y
+    for (qb::BoxCollider* c : e.liveColliders()) {
+        if (!cam || !c->isActiveAndEnabled() || !c->gameObject().compareTag("hit")) continue;
+        const glm::vec3 p = cam->worldToScreenPoint(c->worldCenter(), e.screenSize());
+        qb::RaycastHit hit;
+        if (p.z <= 0 || !qb::Physics::raycast(cam->screenPointToRay(glm::vec2(p), e.screenSize()), hit) ||
+            hit.collider != c)
+            continue;  // on the face turned away
+        rows[static_cast<int>(std::lround(p.y / 20.0))].push_back({glm::vec2(p), c});
+    }
+    std::vector<std::pair<glm::vec2, qb::BoxCollider*>> best;
+    for (auto& [y, r] : rows)
+        if (r.size() > best.size()) best = r;
+    std::sort(best.begin(), best.end(), [](auto& a, auto& b) { return a.first.x < b.first.x; });
+    return best;
+}
+
+void pushMouse(Uint32 type, glm::vec2 at) {
+    SDL_Event ev{};
+    ev.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        ev.motion.x = static_cast<int>(at.x);
+        ev.motion.y = static_cast<int>(at.y);
+    } else {
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.x = static_cast<int>(at.x);
+        ev.button.y = static_cast<int>(at.y);
+    }
+    SDL_PushEvent(&ev);
+}
+
+// Down half a dimple before the row, along it at 100 ms per dimple, up half a dimple past it.
+void slideAlong(const std::vector<std::pair<glm::vec2, qb::BoxCollider*>>& row) {
+    if (row.size() < 2) return;
+    const glm::vec2 step = (row.back().first - row.front().first) / static_cast<float>(row.size() - 1);
+    const glm::vec2 from = row.front().first - 0.5f * step;
+    const double seconds = 0.1 * static_cast<double>(row.size());
+    const auto t0 = std::chrono::steady_clock::now();
+    pushMouse(SDL_MOUSEBUTTONDOWN, from);
+    for (double t = 0; t < seconds; t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()) {
+        pushMouse(SDL_MOUSEMOTION, from + step * static_cast<float>(t / 0.1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    pushMouse(SDL_MOUSEBUTTONUP, from + step * static_cast<float>(row.size()));
+}
+
 // A dimple's 12-frame sink in the real window, from the game frame that sees the press to the
 // one that has it fully down, in wall time (goal: under 250 ms; 12 frames are 200 ms of game
 // time). The window runs in this process so the benchmark can press a dimple and watch it.
@@ -242,6 +293,54 @@ void BM_WindowSinkWallTime(benchmark::State& state) {
     state.counters["ratio_to_goal"] = sinkMs / n / 250.0;
 }
 BENCHMARK(BM_WindowSinkWallTime)->Iterations(3)->Unit(benchmark::kSecond);
+
+// A fast slide in the real window: the mouse held down and moved along a row of the squares
+// board at 100 ms per dimple (a motion event every 4 ms, as a mouse sends them), from before
+// the first dimple to past the last. Every dimple of the row must be pressed (goal: all 5).
+void BM_WindowFastSlide(benchmark::State& state) {
+    if (!haveDisplay(state)) return;
+    state.SetLabel("squares board, 100 ms per dimple");
+    qb::CommandLine cl;
+    cl.scene = "Quibbet3";
+    cl.dataDir = (fs::temp_directory_path() / "quibbet-window-bench-slide").string();
+    cl.ads = "none";
+    cl.quitAfterSeconds = 3.0;
+    double pressed = 0, rowSize = 0;
+    int n = 0;
+    for (auto _ : state) {
+        fs::remove_all(cl.dataDir);
+        std::vector<std::pair<glm::vec2, qb::BoxCollider*>> row;
+        std::atomic<bool> go{false};
+        std::thread slide;
+        int frame = 0, most = 0;
+        qb::WindowHooks hooks;
+        hooks.started = [&](qb::Engine& e) {
+            row = visibleRow(e);
+            slide = std::thread([&] {
+                while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                slideAlong(row);
+            });
+        };
+        hooks.stepped = [&](qb::Engine&) {
+            if (++frame == 60) go = true;
+            int down = 0;
+            for (auto& [at, c] : row) down += c->enabled() ? 0 : 1;
+            most = std::max(most, down);
+        };
+        bool noDisplay = false;
+        const int rc = qb::runWindow(cl, noDisplay, hooks);
+        go = true;
+        if (slide.joinable()) slide.join();
+        if (rc != 0 || row.size() < 3) return state.SkipWithError("the window run failed or found no row of dimples");
+        pressed += most;
+        rowSize += static_cast<double>(row.size());
+        ++n;
+    }
+    state.counters["dimples_in_row"] = rowSize / n;
+    state.counters["pressed"] = pressed / n;
+    state.counters["missed"] = (rowSize - pressed) / n;
+}
+BENCHMARK(BM_WindowFastSlide)->Iterations(3)->Unit(benchmark::kSecond);
 
 // The bare window: the same window and context the game asks for, one cleared frame.
 int bareWindow() {
