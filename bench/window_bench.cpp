@@ -111,11 +111,17 @@ std::vector<std::string> buildList() {
     return out;
 }
 
+// From the window's last line: game frames stepped a second, and frames dropped (by the first
+// frame's cost, mostly: shaders and meshes).
 double stepsPerSecond(const std::string& text) {
     const auto at = text.find("window: ");
     const auto in = text.find(" drawn in ", at);
     if (at == std::string::npos || in == std::string::npos) return -1;
     return std::atof(text.c_str() + at + 8) / std::atof(text.c_str() + in + 10);
+}
+double framesDropped(const std::string& text) {
+    const auto at = text.find(" ms after start; ");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 17);
 }
 
 // Every scene of the build list left alone at once (each its own process and data folder).
@@ -146,6 +152,7 @@ void BM_WindowIdleCpuShare(benchmark::State& state) {
             worst = std::max(worst, share);
             state.counters[scenes[i] + "_cpu_percent"] = share;
             state.counters[scenes[i] + "_steps_per_s"] = stepsPerSecond(text);
+            state.counters[scenes[i] + "_dropped"] = framesDropped(text);
         }
         state.SetIterationTime(wall);
         state.counters["worst_cpu_percent"] = worst;
@@ -237,7 +244,7 @@ void BM_WindowSinkWallTime(benchmark::State& state) {
     cl.dataDir = (fs::temp_directory_path() / "quibbet-window-bench").string();
     cl.ads = "none";
     cl.quitAfterSeconds = 3.0;
-    double sinkMs = 0, frames = 0, perDraw = 0;
+    double sinkMs = 0, frames = 0, perDraw = 0, dropped = 0;
     int n = 0;
     for (auto _ : state) {
         qb::SkinnedMeshRenderer* dimple = nullptr;
@@ -284,11 +291,13 @@ void BM_WindowSinkWallTime(benchmark::State& state) {
         sinkMs += std::chrono::duration<double, std::milli>(ended - began).count();
         frames += sinkFrames;
         perDraw += static_cast<double>(stats.stepped) / std::max<std::uint64_t>(stats.drawn, 1);
+        dropped += static_cast<double>(stats.dropped);
         ++n;
     }
     state.counters["sink_ms"] = sinkMs / n;
     state.counters["sink_frames"] = frames / n;
     state.counters["game_frames_per_drawn"] = perDraw / n;
+    state.counters["frames_dropped"] = dropped / n;
     state.counters["goal_ms"] = 250;
     state.counters["ratio_to_goal"] = sinkMs / n / 250.0;
 }

@@ -287,7 +287,7 @@ private:
     }
 
     bool stepFrame() {
-        e_.step(FrameClock::kStep);
+        e_.step(ScriptRunner::kStep);  // exactly the step of headless runs
         ++stepped_;
         if (hooks_.stepped) hooks_.stepped(e_);
         if (cl_.quitAfterFrames > 0 && stepped_ >= static_cast<std::uint64_t>(cl_.quitAfterFrames)) running_ = false;
