@@ -145,6 +145,16 @@ TEST_F(Scroll, ACardScrolledUnderTheHeaderCannotBePressed) {
     EXPECT_EQ(clip.max, view.max);
 }
 
+TEST_F(Scroll, ClickScrollsACardIntoViewFirst) {
+    open({720, 1280});
+    line("click Canvas/Grid/card11");
+    EXPECT_EQ(probe->picked, std::vector<int>{11});
+    EXPECT_FLOAT_EQ(grid->scroll(), grid->maxScroll());
+    line("click Canvas/Grid/card0");
+    EXPECT_EQ(probe->picked, (std::vector<int>{11, 0}));
+    EXPECT_EQ(grid->scroll(), 0.0f);
+}
+
 TEST(ScrollScript, WheelLineWantsThreeNumbers) {
     qb::Engine e(qb::EngineOptions{QUIBBET_TEST_DIR "/fixtures/scroll", "", true});
     qb::ScriptRunner run(e);

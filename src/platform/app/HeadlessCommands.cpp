@@ -11,6 +11,7 @@
 #include "platform/content/Registry.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/GameObject.h"
+#include "platform/ui/ScrollGrid.h"
 #include "platform/ui/Ui.h"
 
 namespace qb {
@@ -148,6 +149,8 @@ std::string click(ScriptRunner& run, const ScriptLine& l) {
     Button* b = o->getComponent<Button>();
     if (!b) return "click: \"" + path + "\" is not a button";
     if (!b->isActiveAndEnabled()) return "click: the button \"" + path + "\" is not active";
+    // A player scrolls a card into sight before pressing it.
+    ScrollGrid::bringIntoView(*o);
     // A real press and release at the button's centre, so whatever lies on top gets it.
     pressAt(run, Ui::screenRect(*o, run.engine().screenSize()).center(), 1);
     return "";
@@ -270,7 +273,7 @@ std::vector<ScriptCommandInfo> builtInScriptCommands() {
          "pointer down on the object's collider centre (through the main camera), one frame, up, one frame", 1, 1, tap},
         {"hold", {"hold PATH N"}, "the same, held for N frames", 2, 2, hold},
         {"touchtap", {"touchtap ID PATH"}, "the same as tap with a finger", 2, 2, touchtap},
-        {"click", {"click PATH"}, "press and release the UI button at PATH (whatever is on top gets the press)", 1, 1, click},
+        {"click", {"click PATH"}, "press and release the UI button at PATH (whatever is on top gets the press), scrolled into view first if it sits in a scrolling grid", 1, 1, click},
         {"call", {"call PATH COMPONENT OPERATION [ARG]"}, "call a public operation as a UI button would", 3, 4, call},
         {"set", {"set KEY int|string VALUE"}, "write a stored setting as an outside tool would", 3, any, set},
         {"dump", {"dump FILE"}, "write the dump now", 1, 1, dump},

@@ -72,6 +72,23 @@ void ScrollGrid::layout() {
     }
 }
 
+void ScrollGrid::bringIntoView(GameObject& o) {
+    Engine* e = Engine::current();
+    if (!e) return;
+    const glm::vec2 screen = e->screenSize();
+    for (GameObject* g = o.parent(); g; g = g->parent()) {
+        auto* grid = g->getComponent<ScrollGrid>();
+        if (!grid || !grid->enabled()) continue;
+        grid->layout();
+        const float scale = canvasScale(*g, screen);
+        const ScreenRect view = Ui::screenRect(*g, screen), r = Ui::screenRect(o, screen);
+        float by = 0.0f;  // screen pixels
+        if (r.max.y > view.max.y) by = r.max.y - view.max.y;
+        if (r.min.y - by < view.min.y) by = r.min.y - view.min.y;
+        if (by != 0.0f) grid->setScroll(grid->scroll_ + by / scale);
+    }
+}
+
 void ScrollGrid::endDrag() {
     for (auto& [ref, was] : heldBack_)
         if (auto* b = static_cast<Button*>(ref.get())) b->interactable = was;

@@ -13,6 +13,8 @@
 
 namespace qb {
 
+class GameObject;
+
 class ScrollGrid : public Component {
 public:
     static constexpr float kUnitsPerDp = 3.0f;
@@ -36,6 +38,8 @@ public:
     void setScroll(float offset);
     /// Lays the children out for the viewport's current size and the scroll offset.
     void layout();
+    /// Scrolls every grid that holds `o` so that `o` lies inside its view (as far as it fits).
+    static void bringIntoView(GameObject& o);
 
 private:
     void endDrag();
