@@ -147,12 +147,13 @@ TEST_F(Scroll, ACardScrolledUnderTheHeaderCannotBePressed) {
 
 TEST_F(Scroll, ClickScrollsACardIntoViewFirst) {
     open({720, 1280});
+    // Just far enough: the card's far edge meets the view's.
     line("click Canvas/Grid/card11");
     EXPECT_EQ(probe->picked, std::vector<int>{11});
-    EXPECT_FLOAT_EQ(grid->scroll(), grid->maxScroll());
+    EXPECT_NEAR(rect("Canvas/Grid/card11").max.y, rect("Canvas/Grid").max.y, 0.5f);
     line("click Canvas/Grid/card0");
     EXPECT_EQ(probe->picked, (std::vector<int>{11, 0}));
-    EXPECT_EQ(grid->scroll(), 0.0f);
+    EXPECT_NEAR(rect("Canvas/Grid/card0").min.y, rect("Canvas/Grid").min.y, 0.5f);
 }
 
 TEST(ScrollScript, WheelLineWantsThreeNumbers) {
