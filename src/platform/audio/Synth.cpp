@@ -244,6 +244,52 @@ AudioClip synthWaterLoop(const WaterParams& p) {
     return clip;
 }
 
+AudioClip synthStretchLoop(const StretchParams& p) {
+    AudioClip clip;
+    clip.name = "stretch";
+    clip.loopable = true;
+    const double dur = std::max(0.2, static_cast<double>(p.duration));
+    const std::size_t n = samplesFor(dur);
+    const std::size_t fade = std::min(samplesFor(0.2), n / 4);
+    const double wobble = std::clamp(static_cast<double>(p.wobble), 0.0, 1.0);
+    // Every periodic part repeats a whole number of times per loop, so the tone joins itself
+    // exactly; only the noise needs the crossfade (where a tone would comb-filter).
+    auto whole = [&](double hz) { return std::max(1.0, std::round(hz * dur)) / dur; };
+    const double f0 = whole(std::clamp(static_cast<double>(p.pitch), 30.0, 2000.0));
+    const double vib = whole(5.0);
+    const double swell = whole(0.7);
+    const double depth = 0.04 * wobble;  // of the pitch
+    std::vector<double> tone(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double phi = 2 * kPi * f0 * t + depth * f0 / vib * std::sin(2 * kPi * vib * t);
+        double v = 0.0;
+        for (int k = 1; k <= 6; ++k) v += std::sin(k * phi) / std::pow(k, 1.4);
+        tone[i] = v * (0.75 + 0.25 * std::sin(2 * kPi * swell * t));
+    }
+    // Friction: band-passed noise whose grain follows the wobble.
+    std::vector<double> rub(n + fade, 0.0);
+    Noise noise(p.seed);
+    Svf band;
+    band.set(std::clamp(f0 * 6.0, 300.0, 6000.0), 2.0);
+    for (std::size_t i = 0; i < rub.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double grain = 0.6 + 0.4 * wobble * std::sin(2 * kPi * vib * t + 0.7);
+        rub[i] = band.band(noise.bipolar()) * grain;
+    }
+    clip.samples.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double r = rub[i];
+        if (i < fade) {
+            const double a = 0.5 * kPi * static_cast<double>(i) / static_cast<double>(fade);
+            r = rub[i] * std::sin(a) + rub[n + i] * std::cos(a);
+        }
+        clip.samples[i] = static_cast<float>(tone[i] + 0.9 * r);
+    }
+    normalise(clip.samples, p.level);
+    return clip;
+}
+
 // =============================================================================================
 // JSON entry
 // =============================================================================================
@@ -313,12 +359,23 @@ AudioClipPtr buildWater(GenParamReader& r) {
     return std::make_shared<AudioClip>(synthWaterLoop(p));
 }
 
+AudioClipPtr buildStretch(GenParamReader& r) {
+    StretchParams p;
+    r.number("duration", p.duration, 0.5f, 60.0f);
+    r.number("pitch", p.pitch, 30.0f, 2000.0f);
+    r.number("wobble", p.wobble, 0.0f, 1.0f);
+    r.number("level", p.level, 0.0f, kSynthMaxPeak, true);
+    r.seed("seed", p.seed);
+    if (!r.ok()) return nullptr;
+    return std::make_shared<AudioClip>(synthStretchLoop(p));
+}
+
 }  // namespace
 
 AudioClipPtr makeClip(const nlohmann::json& spec, std::string& error) {
     static const std::pair<const char*, Builder> builders[] = {
-        {"pop", buildPop}, {"whoosh", buildWhoosh}, {"click", buildClick}, {"water", buildWater}};
-    const std::string known = "pop, whoosh, click, water";
+        {"pop", buildPop}, {"whoosh", buildWhoosh}, {"click", buildClick}, {"water", buildWater}, {"stretch", buildStretch}};
+    const std::string known = "pop, whoosh, click, water, stretch";
     if (!spec.is_object()) {
         error = "sound: must be an object with \"synth\" (got " + std::string(spec.type_name()) + ")";
         return nullptr;

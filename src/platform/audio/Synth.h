@@ -1,4 +1,5 @@
-// Synthesised sounds for the toys: pops, whooshes, clicks and a water loop. Mono at
+// Synthesised sounds for the toys: pops, whooshes, clicks, a water loop and a
+// stretching-rubber loop. Mono at
 // AudioClip::kSampleRate. Deterministic: the same parameters (seed included) give the same
 // samples on every platform's standard library, because the noise comes from our own generator.
 #pragma once
@@ -48,6 +49,14 @@ struct WaterParams {
     std::uint32_t seed = 4;
 };
 
+struct StretchParams {
+    float duration = 2.0f;  // loop length in seconds
+    float pitch = 150.0f;   // Hz of the rubber's hum, moved a little so whole cycles fill the loop
+    float wobble = 0.35f;   // 0..1: how far the pitch and the friction waver
+    float level = 0.25f;
+    std::uint32_t seed = 5;
+};
+
 /// A pop: a sine burst whose pitch falls about an octave in the first 25 ms, a tiny noise click
 /// at the start, a second partial for body and an exponential decay.
 AudioClip synthPop(const PopParams& params);
@@ -60,12 +69,16 @@ AudioClip synthClick(const ClickParams& params);
 /// Low-passed noise with slow swells and bubbles; `loopable`, its end joins its start.
 AudioClip synthWaterLoop(const WaterParams& params);
 
+/// Rubber being stretched: a soft, wavering hum with friction noise over it; `loopable`.
+AudioClip synthStretchLoop(const StretchParams& params);
+
 /// Builds a clip from a JSON description, "synth" choosing the generator:
 ///   {"synth":"pop", "shape":"star"}                 the shape's preset (optional), then overrides:
 ///   {"synth":"pop", "pitch":700, "body":0.4, "decay":0.09, "level":0.4, "seed":1}
 ///   {"synth":"whoosh", "duration":0.9, "low":350, "high":2600, "q":1.6, "level":0.3, "seed":2}
 ///   {"synth":"click", "pitch":2800, "decay":0.008, "level":0.3, "seed":3}
 ///   {"synth":"water", "duration":4, "bubbles":3, "cutoff":900, "level":0.2, "seed":4}
+///   {"synth":"stretch", "duration":2, "pitch":150, "wobble":0.35, "level":0.25, "seed":5}
 /// Every key but "synth" is optional; "name" names the clip. On bad input returns an empty pointer
 /// and sets `error` to a message naming the key and the reason.
 AudioClipPtr makeClip(const nlohmann::json& spec, std::string& error);

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/content/BlendMeshes.h"
+
 namespace qb {
 
 namespace {
@@ -1266,7 +1268,7 @@ MeshPtr makeMesh(const nlohmann::json& spec, std::string& error) {
     static const std::pair<const char*, Builder> builders[] = {
         {"dimple", buildDimple},  {"roundedBoard", buildRoundedBoard}, {"outlineSlab", buildOutlineSlab},
         {"sphere", buildSphere},  {"box", buildBox},                   {"cylinder", buildCylinder},
-        {"quad", buildQuad}};
+        {"quad", buildQuad},      {"petal", buildPetal},               {"ripple", buildRipple}};
     std::string known;
     for (const auto& b : builders) known += (known.empty() ? "" : ", ") + std::string(b.first);
     if (!spec.is_object()) {

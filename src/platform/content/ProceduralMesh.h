@@ -148,6 +148,7 @@ Mesh makeCylinder(float radius, float height, int segments = 48, float bevel = 0
 ///   {"gen":"box", "size":[1,1,1] or 1}
 ///   {"gen":"cylinder", "radius":0.5, "height":0.3, "segments":48, "bevel":0}
 ///   {"gen":"quad", "width":1, "height":1}
+///   {"gen":"petal", ...}, {"gen":"ripple", ...}: meshes with an animated form, BlendMeshes.h
 /// Every key but "gen" is optional; "name" names the mesh. On bad input (unknown generator or
 /// key, wrong type, number out of range) returns an empty pointer and sets `error` to a message
 /// naming the key and the reason.

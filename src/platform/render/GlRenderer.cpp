@@ -11,6 +11,7 @@
 
 #include "platform/app/Engine.h"
 #include "platform/render/Components.h"
+#include "platform/render/PointLight.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/UiRenderer.h"
 
@@ -135,6 +136,7 @@ void main() {
     float fres = pow(1.0 - max(dot(n, v), 0.0), 3.0);
     color += uLightColor * spec * (1.0 - 0.5 * vSink);
     color += uSky * fres * (0.22 + 0.18 * uGloss);
+    color += pointLighting(vWorld, n, v, base, uGloss);
 
     // A soft shoulder keeps highlights from clipping flat.
     color = mix(color, 1.0 - 0.15 * exp(-(color - 0.85) / 0.15), step(0.85, color));
@@ -216,7 +218,8 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::buildMeshProgram(MeshProgram& p, bool patterns, std::string& error) {
-    const std::string fs = std::string("#version 300 es\n#define PATTERNS ") + (patterns ? "1" : "0") + "\n" + kMeshFsBody;
+    const std::string fs = std::string("#version 300 es\n#define PATTERNS ") + (patterns ? "1" : "0") +
+                           "\nprecision highp float;\n" + kPointLightGlsl + kMeshFsBody;
     p.id = gl::buildProgram(kMeshVs, fs.c_str(), patterns ? "mesh (patterns)" : "mesh", error);
     if (!p.id) return false;
     auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
@@ -235,6 +238,7 @@ bool GlRenderer::buildMeshProgram(MeshProgram& p, bool patterns, std::string& er
     p.camPos = loc("uCamPos");
     p.sky = loc("uSky");
     p.ground = loc("uGround");
+    p.points.locate(p.id);
     return true;
 }
 
@@ -377,7 +381,12 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
         glm::vec3 lightDir = glm::normalize(glm::vec3(-0.35f, 0.65f, 0.68f));
         glm::vec3 lightColor(1.0f);
         bool haveLight = false;
+        std::vector<const PointLight*> pointLights;
         for (const auto& c : e.liveComponents()) {
+            if (auto* pl = dynamic_cast<PointLight*>(c.get())) {
+                pointLights.push_back(pl);
+                continue;
+            }
             if (auto* l = dynamic_cast<Light*>(c.get())) {
                 if (!haveLight && l->isActiveAndEnabled()) {
                     haveLight = true;
@@ -403,6 +412,7 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
         // Ambient from the background: a cool sky above, a warmer, darker bounce below.
         const glm::vec3 sky = glm::mix(glm::vec3(1.0f), glm::vec3(bgTop), 0.35f);
         const glm::vec3 ground = glm::mix(glm::vec3(0.62f, 0.56f, 0.58f), glm::vec3(bgBottom), 0.3f);
+        const PointLightFrame points = PointLightFrame::gather(pointLights, camPos);
         bool frameSet[2] = {false, false};
         int current = -1;
         auto use = [&](int which) -> MeshProgram* {
@@ -427,6 +437,7 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
                 glUniform3fv(p.camPos, 1, glm::value_ptr(camPos));
                 glUniform3fv(p.sky, 1, glm::value_ptr(sky));
                 glUniform3fv(p.ground, 1, glm::value_ptr(ground));
+                p.points.upload(points);
             }
             return &p;
         };

@@ -10,6 +10,8 @@
 // Material patterns (Material::pattern, drawn in patternColor over the base colour, on the
 // mesh's UVs times patternScale): "stripes", "dots", "checker", "rainbow", "waves", "grid".
 // An unknown name draws the plain colour and is logged once.
+//
+// Point lights (PointLight) add their glow on top, see PointLightShading.h.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,7 @@
 
 #include "platform/render/Gl.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/PointLightShading.h"
 
 namespace qb {
 
@@ -67,6 +70,7 @@ private:
         GLuint id = 0;
         GLint model = -1, viewProj = -1, normalMat = -1, weight = -1, cavity = -1, color = -1, gloss = -1, pattern = -1,
               patternColor = -1, patternScale = -1, lightDir = -1, lightColor = -1, camPos = -1, sky = -1, ground = -1;
+        PointLightUniforms points;
     };
     static bool buildMeshProgram(MeshProgram& p, bool patterns, std::string& error);
 

@@ -1,0 +1,18 @@
+// A light at a point that fades out over its range: the glow of a lit button. Lights the
+// meshes around it on top of the scene's key light; switch it with its object's active flag
+// or its own enabled flag.
+#pragma once
+#include <glm/glm.hpp>
+
+#include "platform/scene/Component.h"
+
+namespace qb {
+
+class PointLight : public Component {
+public:
+    glm::vec3 color{1.0f, 0.9f, 0.7f};
+    float intensity = 1.0f;
+    float range = 4.0f;  // world units; nothing is lit beyond it
+};
+
+}  // namespace qb
