@@ -5,14 +5,15 @@
 #include <glm/glm.hpp>
 
 #include "platform/scene/Component.h"
+#include "platform/scene/Drawn.h"
 
 namespace qb {
 
 class PointLight : public Component {
 public:
-    glm::vec3 color{1.0f, 0.9f, 0.7f};
-    float intensity = 1.0f;
-    float range = 4.0f;  // world units; nothing is lit beyond it
+    Drawn<glm::vec3> color{glm::vec3(1.0f, 0.9f, 0.7f)};
+    Drawn<float> intensity{1.0f};
+    Drawn<float> range{4.0f};  // world units; nothing is lit beyond it
 };
 
 }  // namespace qb
