@@ -234,6 +234,26 @@ TEST(Dimple4Play, EachShapeFlipsOnItsOwnAfterItsFiveDimples) {
     }
 }
 
+// A shape hidden right after its face was completed, before its wind-up, still flips once it
+// is shown again instead of staying with every collider off.
+TEST(Dimple4Play, AShapeHiddenBeforeItsWindUpFlipsWhenShownAgain) {
+    Dimple4 d;
+    for (int j = 0; j < 5; ++j) {
+        d.line(std::string(j == 0 ? "pointer down " : "pointer move ") + d.at("Round/layer1/dimple" + std::to_string(j)));
+        d.line("frames 1");
+    }
+    d.line("pointer up");
+    d.line("frames 10");
+    d.call("change_shape", 0);
+    d.line("seconds 2");
+    EXPECT_NEAR(d.obj("Round").transform().eulerAngles().y, 0.0f, 0.5f) << "a hidden board does not turn";
+    d.call("change_shape", 5);
+    d.line("seconds 1.2");
+    EXPECT_NEAR(d.obj("Round").transform().eulerAngles().y, 180.0f, 0.5f);
+    EXPECT_TRUE(d.obj("Round/layer2/dimple3").getComponent<qb::BoxCollider>()->enabled());
+    EXPECT_EQ(d.count("fullrotate"), 1);
+}
+
 TEST(Dimple4Restore, TheChosenLookComesBackAfterARestart) {
     const fs::path dir = fs::temp_directory_path() / ("quibbet-dimple4-" + std::to_string(::getpid()));
     fs::remove_all(dir);

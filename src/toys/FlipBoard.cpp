@@ -96,7 +96,12 @@ void FlipBoard::cycleCheck() {
     // Zeroed in the same frame, so one completed cycle starts the routine once.
     counter = 0;
     assign_val = 0;
+    windUpPending_ = true;
     StartCoroutine(waitandrotate());
+}
+
+void FlipBoard::OnEnable() {
+    if (windUpPending_) StartCoroutine(waitandrotate());
 }
 
 void FlipBoard::playHitSound(qb::GameObject& hitObject) {
@@ -128,6 +133,8 @@ std::string FlipBoard::completedFaceTag() const {
 
 qb::Routine FlipBoard::waitandrotate() {
     co_await qb::WaitForSeconds(kWindUpDelay);
+    // From here the tween carries the cycle end, and tweens run on hidden boards too.
+    windUpPending_ = false;
     const std::string face = completedFaceTag();
     float windUp;
     if (face == flip::kFace1Tag) windUp = kWindUpAngle;

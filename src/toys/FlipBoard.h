@@ -61,6 +61,9 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    /// A board hidden during the wait before its wind-up (a customizer showing another
+    /// shape) lost that routine; it starts it again when shown, so the board still flips.
+    void OnEnable() override;
 
     const FlipRules& rules() const { return rules_; }
 
@@ -89,6 +92,7 @@ private:
     int assign_val = 0;     // the same count, one step behind inside a press
     int total = 0;          // presses per cycle
     int totalclicks = 0;    // set to 0 by the flooring creation step; nothing reads it
+    bool windUpPending_ = false;  // a cycle ended and its wind-up has not started yet
 };
 
 // The table of differences.
