@@ -88,16 +88,17 @@ struct PanelCase {
     int start[3];          // selectedpattern, selectedBase, ActiveShapeIndex after the scene starts
     bool baseHidesSwatch;  // the chosen base swatch gives way to its marker
     int ticksPerColour;    // soft haptic requests per colour choice
+    const char* dimple;    // a dimple of the toy's live face once the look is restored
 };
 
 void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.type; }
 
 const PanelCase kPanels[] = {
-    {"Quibbet3", "Customization", 6, {5, 5, 5}, true, 0},
-    {"Turtle", "TurtleCustomization", 6, {9, 6, 5}, true, 0},
-    {"Quibbet2", "VantollCustomizationManager", 9, {9, 0, 5}, false, 0},
-    {"Flame", "FlameCustomizationController", 5, {0, 0, 0}, true, 5},
-    {"Foot", "FootCustomizationManager", 5, {9, 6, 5}, true, 0},
+    {"Quibbet3", "Customization", 6, {5, 5, 5}, true, 0, "Defalt/layer1/c2"},
+    {"Turtle", "TurtleCustomization", 6, {9, 6, 5}, true, 0, "Turtle/layer1/dimple0"},
+    {"Quibbet2", "VantollCustomizationManager", 9, {9, 0, 5}, false, 0, "Defalt/layer1/d1"},
+    {"Flame", "FlameCustomizationController", 5, {0, 0, 0}, true, 5, "Flame/layer1/dimple0"},
+    {"Foot", "FootCustomizationManager", 5, {9, 6, 5}, true, 0, "Foot/layer1/dimple0"},
 };
 
 class Panels : public ::testing::TestWithParam<PanelCase>, public Harness {
@@ -257,6 +258,10 @@ TEST_P(Panels, AChosenLookComesBackAfterARestartWithoutHapticsOrSound) {
     EXPECT_TRUE(b.shown(baseMarker(base)));
     EXPECT_FALSE(b.shown(kBase));
     EXPECT_EQ(b.e.settings().getInt("counter"), 0);
+    // The toy beside it plays as ever: a press pays and ticks.
+    b.line(std::string("tap ") + GetParam().dimple);
+    EXPECT_EQ(b.e.settings().getInt("counter"), 1);
+    EXPECT_EQ(b.haptics(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Customizers, Panels, ::testing::ValuesIn(kPanels),
