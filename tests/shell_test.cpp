@@ -320,9 +320,6 @@ TEST_F(Shell, MenuTileRotatesAndOpensTheLinkOfThePictureShown) {
         shown.push_back(obj("Canvas/Toys/Promo/Picture").getComponent<qb::Image>()->picture);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"glyph:video", "glyph:coin", "glyph:star", "glyph:video"}));
-    // The tile comes last in the scrolling grid: bring it into view first.
-    line("wheel 360 900 -40");
-    line("frames 2");
     line("click Canvas/Toys/Promo");
     ASSERT_EQ(e.recordingLinks()->records().size(), 1u);
     EXPECT_EQ(e.recordingLinks()->records()[0].url, "https://example.com/quibbet/slime-jar");
