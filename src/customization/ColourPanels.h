@@ -46,16 +46,29 @@ struct PanelRules {
 namespace panels {
 using B = PanelRules::Base;
 using C = PanelRules::Colour;
-constexpr auto none = std::nullopt;
-// The five tables of differences. Columns: handled, tab reset, scene-start pattern / base /
-// shape, base, colour, dimples, baseHidesSwatch, usesMat, softTicks, recordsBase, recordsPattern.
-inline const PanelRules kCustomization{6, 6, 5, 5, 5, B::DefaltChild2, C::DefaltChild0, 0, true, true, false, true, false};
+// The five tables of differences.
+inline const PanelRules kCustomization{
+    .handled = 6, .tabReset = 6, .startPattern = 5, .startBase = 5, .startShape = 5,
+    .base = B::DefaltChild2, .colour = C::DefaltChild0, .dimples = 0,
+    .baseHidesSwatch = true, .usesMat = true, .softTicks = false, .recordsBase = true, .recordsPattern = false};
 // The tab switch resets all six positions a choice handles, so no marker of the sixth swatch
 // outlives a switch.
-inline const PanelRules kTurtleCustomization{6, 6, 9, 6, 5, B::BaseObj, C::Layers, 6, true, true, false, false, false};
-inline const PanelRules kVantollCustomizationManager{9, 9, 9, none, 5, B::TwoShapes, C::TwoShapes, 28, false, true, false, true, false};
-inline const PanelRules kFlameCustomizationController{5, 5, none, none, none, B::BaseObj, C::PatternTable, 3, true, false, true, false, false};
-inline const PanelRules kFootCustomizationManager{5, 5, 9, 6, 5, B::BaseObj, C::PatternGrid, 6, true, false, false, false, true};
+inline const PanelRules kTurtleCustomization{
+    .handled = 6, .tabReset = 6, .startPattern = 9, .startBase = 6, .startShape = 5,
+    .base = B::BaseObj, .colour = C::Layers, .dimples = 6,
+    .baseHidesSwatch = true, .usesMat = true, .softTicks = false, .recordsBase = false, .recordsPattern = false};
+inline const PanelRules kVantollCustomizationManager{
+    .handled = 9, .tabReset = 9, .startPattern = 9, .startBase = std::nullopt, .startShape = 5,
+    .base = B::TwoShapes, .colour = C::TwoShapes, .dimples = 28,
+    .baseHidesSwatch = false, .usesMat = true, .softTicks = false, .recordsBase = true, .recordsPattern = false};
+inline const PanelRules kFlameCustomizationController{
+    .handled = 5, .tabReset = 5, .startPattern = std::nullopt, .startBase = std::nullopt, .startShape = std::nullopt,
+    .base = B::BaseObj, .colour = C::PatternTable, .dimples = 3,
+    .baseHidesSwatch = true, .usesMat = false, .softTicks = true, .recordsBase = false, .recordsPattern = false};
+inline const PanelRules kFootCustomizationManager{
+    .handled = 5, .tabReset = 5, .startPattern = 9, .startBase = 6, .startShape = 5,
+    .base = B::BaseObj, .colour = C::PatternGrid, .dimples = 6,
+    .baseHidesSwatch = true, .usesMat = false, .softTicks = false, .recordsBase = false, .recordsPattern = true};
 }  // namespace panels
 
 class ColourPanels : public qb::Component {
