@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/content/Content.h"
 #include "platform/scene/Scene.h"
 #include "support/ToyScene.h"
 #include "toys/HoldBlend.h"
@@ -177,12 +176,7 @@ TEST_F(MidButton, SixteenChildrenApplyOnlyZeroAndFifteenApplyNothing) {
 // --- content contracts -------------------------------------------------------------------
 
 TEST(HoldBlendContract, NamesWhatEachControllerExpects) {
-    struct Case {
-        const char* scene;
-        std::function<void(qb::Scene&)> breakIt;
-        const char* expected;
-    };
-    const Case cases[] = {
+    qbtest::expectContracts({
         {"Flower", [](qb::Scene&) {}, ""},
         {"MidButton", [](qb::Scene&) {}, ""},
         {"MidButton", [](qb::Scene& s) {
@@ -193,18 +187,7 @@ TEST(HoldBlendContract, NamesWhatEachControllerExpects) {
          "flowerblendmanager.animparent: 'Flower/Petals/outer3' needs a skinned mesh"},
         {"Flower", [](qb::Scene& s) { s.find("Flower/Centre")->getComponent<qb::SkinnedMeshRenderer>()->mesh = nullptr; },
          "flowerblendmanager.(own object): 'Flower/Centre' needs a skinned mesh"},
-    };
-    for (const Case& c : cases) {
-        qb::Engine e{qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true}};
-        qb::Content& content = e.content();
-        qb::BuildResult r = content.build(content.read(c.scene, content.scenePath(c.scene)), content.buildIndexOf(c.scene));
-        ASSERT_TRUE(r.ok()) << c.scene;
-        c.breakIt(*r.scene);
-        std::string all;
-        for (auto& p : content.checkContracts(*r.scene)) all += p + "\n";
-        if (std::string(c.expected).empty()) EXPECT_EQ(all, "") << c.scene;
-        else EXPECT_NE(all.find(c.expected), std::string::npos) << "expected \"" << c.expected << "\" in:\n" << all;
-    }
+    });
 }
 
 }  // namespace

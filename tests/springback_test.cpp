@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/content/Content.h"
 #include "platform/scene/Scene.h"
 #include "support/ToyScene.h"
 #include "toys/animationdimplemanager.h"
@@ -275,25 +274,8 @@ TEST_F(Animated, TheCameraButtonSwitchesFrontAndRear) {
 
 // --- content contracts -------------------------------------------------------------------
 
-std::string problems(const std::string& scene, const std::function<void(qb::Scene&)>& breakIt) {
-    qb::Engine e{qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true}};
-    qb::Content& c = e.content();
-    qb::BuildResult r = c.build(c.read(scene, c.scenePath(scene)), c.buildIndexOf(scene));
-    std::string all;
-    for (auto& p : r.errors) all += p + "\n";
-    if (!r.ok()) return all;
-    breakIt(*r.scene);
-    for (auto& p : c.checkContracts(*r.scene)) all += p + "\n";
-    return all;
-}
-
 TEST(SpringBackContract, NamesWhatEachControllerExpects) {
-    struct Case {
-        const char* scene;
-        std::function<void(qb::Scene&)> breakIt;
-        const char* expected;  // "" for content that must pass
-    };
-    const Case cases[] = {
+    qbtest::expectContracts({
         {"Rubber", [](qb::Scene&) {}, ""},
         {"Animated", [](qb::Scene&) {}, ""},
         {"Rubber", [](qb::Scene& s) { s.find("Board/dimple5")->detach(); s.find("Board/Frame")->detach(); },
@@ -315,12 +297,7 @@ TEST(SpringBackContract, NamesWhatEachControllerExpects) {
              s.find("Cameras/FrontCam")->setActive(false);
          },
          "animationdimplemanager.frontcam: the front camera must be the active one at scene start"},
-    };
-    for (const Case& c : cases) {
-        const std::string all = problems(c.scene, c.breakIt);
-        if (std::string(c.expected).empty()) EXPECT_EQ(all, "") << c.scene;
-        else EXPECT_NE(all.find(c.expected), std::string::npos) << "expected \"" << c.expected << "\" in:\n" << all;
-    }
+    });
 }
 
 }  // namespace

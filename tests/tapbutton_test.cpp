@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/animation/Animator.h"
-#include "platform/content/Content.h"
 #include "platform/scene/Scene.h"
 #include "support/ToyScene.h"
 #include "toys/TapButtonOne.h"
@@ -127,32 +126,17 @@ TEST_F(BigButton, TheBackgroundRunsWhileHeldAndHoldsWhereItIsWhenLetGo) {
 }
 
 TEST(BigButtonContract, NamesWhatTheButtonExpects) {
-    struct Case {
-        std::function<void(qb::Scene&)> breakIt;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {[](qb::Scene&) {}, ""},
-        {[](qb::Scene& s) { s.find("ButtonBase/Button")->setTag("Untagged"); },
+    qbtest::expectContracts({
+        {"BigButton", [](qb::Scene&) {}, ""},
+        {"BigButton", [](qb::Scene& s) { s.find("ButtonBase/Button")->setTag("Untagged"); },
          "TapButtonOne._buttonObject: 'ButtonBase/Button' carries no box collider tagged \"button\""},
-        {[](qb::Scene& s) { s.find("Sounds/Water")->getComponent<qb::AudioSource>()->setEnabled(true); },
+        {"BigButton", [](qb::Scene& s) { s.find("Sounds/Water")->getComponent<qb::AudioSource>()->setEnabled(true); },
          "TapButtonOne._waterAudioSource: must start disabled"},
-        {[](qb::Scene& s) { s.find("Controller")->getComponent<TapButtonOne>()->_backgroundNewMaterials.pop_back(); },
+        {"BigButton", [](qb::Scene& s) { s.find("Controller")->getComponent<TapButtonOne>()->_backgroundNewMaterials.pop_back(); },
          "TapButtonOne._backgroundNewMaterials: holds 5 materials; the presses cycle six"},
-        {[](qb::Scene& s) { s.find("Background")->getComponent<qb::Animator>()->tracks[0].blendShape = 3; },
+        {"BigButton", [](qb::Scene& s) { s.find("Background")->getComponent<qb::Animator>()->tracks[0].blendShape = 3; },
          "Animator.tracks/0: drives blend shape 3 but 'Background' has no skinned mesh with that blend shape"},
-    };
-    for (const Case& c : cases) {
-        qb::Engine e{qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true}};
-        qb::Content& content = e.content();
-        qb::BuildResult r = content.build(content.read("BigButton", content.scenePath("BigButton")), 0);
-        ASSERT_TRUE(r.ok());
-        c.breakIt(*r.scene);
-        std::string all;
-        for (auto& p : content.checkContracts(*r.scene)) all += p + "\n";
-        if (std::string(c.expected).empty()) EXPECT_EQ(all, "");
-        else EXPECT_NE(all.find(c.expected), std::string::npos) << "expected \"" << c.expected << "\" in:\n" << all;
-    }
+    });
 }
 
 }  // namespace

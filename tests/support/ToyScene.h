@@ -1,6 +1,7 @@
 // A toy scene of the real content, opened headless and driven by script lines, with readers
 // for what toy tests look at.
 #pragma once
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "platform/app/Headless.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/content/Content.h"
 #include "platform/render/Components.h"
 #include "platform/ui/Ui.h"
 
@@ -74,5 +76,35 @@ public:
     qb::Engine e;
     qb::ScriptRunner run{e};
 };
+
+/// Builds a scene of the real content, breaks it, and returns every build and contract problem,
+/// one a line ("" when there is none).
+inline std::string contractProblems(const std::string& scene, const std::function<void(qb::Scene&)>& breakIt) {
+    qb::Engine e{qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true}};
+    qb::Content& c = e.content();
+    qb::BuildResult r = c.build(c.read(scene, c.scenePath(scene)), c.buildIndexOf(scene));
+    std::string all;
+    for (auto& p : r.errors) all += p + "\n";
+    if (!r.ok()) return all;
+    breakIt(*r.scene);
+    for (auto& p : c.checkContracts(*r.scene)) all += p + "\n";
+    return all;
+}
+
+/// Each case: a scene, how to break it, and a problem expected among its contract problems
+/// ("" when the scene, so broken, must still pass).
+struct ContractCase {
+    const char* scene;
+    std::function<void(qb::Scene&)> breakIt;
+    const char* expected;
+};
+
+inline void expectContracts(const std::vector<ContractCase>& cases) {
+    for (const ContractCase& c : cases) {
+        const std::string all = contractProblems(c.scene, c.breakIt);
+        if (std::string(c.expected).empty()) EXPECT_EQ(all, "") << c.scene;
+        else EXPECT_NE(all.find(c.expected), std::string::npos) << "expected \"" << c.expected << "\" in:\n" << all;
+    }
+}
 
 }  // namespace qbtest

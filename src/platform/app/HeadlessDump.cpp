@@ -3,10 +3,12 @@
 #include <cmath>
 #include <fstream>
 
+#include "platform/animation/Animator.h"
 #include "platform/app/Headless.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Components.h"
+#include "platform/render/PointLight.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Ui.h"
 
@@ -54,6 +56,8 @@ ojson dumpObject(GameObject& o) {
     if (auto* a = o.getComponent<AudioSource>()) {
         j["sound"] = ojson{{"enabled", a->enabled()}, {"playing", a->isPlaying()}, {"starts", a->startCount()}};
     }
+    if (auto* an = o.getComponent<Animator>()) j["animation"] = ojson{{"enabled", an->enabled()}, {"time", r4(an->playTime())}};
+    if (auto* pl = o.getComponent<PointLight>()) j["light"] = ojson{{"on", pl->isActiveAndEnabled()}};
     return j;
 }
 
