@@ -1,6 +1,7 @@
 #include "toys/animationdimplemanager.h"
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "core/CoinLedger.h"
@@ -74,7 +75,8 @@ qb::Routine animationdimplemanager::waitopenblend(qb::ObjectRef obj) {
 }
 
 void animationdimplemanager::changeVal() {
-    val -= kSpringRise;
+    // val falls for as long as no tap comes; held at the bottom of int rather than overflowing.
+    if (val >= std::numeric_limits<int>::min() + kSpringRise) val -= kSpringRise;
     qb::GameObject* root = qb::engine().findActive(kRoot);
     if (!root) throw qb::EmptyReference("the object named \"root\"");
     for (auto& child : root->children()) {
