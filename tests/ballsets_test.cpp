@@ -211,22 +211,49 @@ TEST(BallSetsCustomizer, ValuesOutsideTheRowsChangeNothing) {
     EXPECT_EQ(b.state(), before);
 }
 
+// The customizer ticks on every new press, hit or not; the shown set's press toy adds its own
+// tick for a press that hits something.
 TEST(BallSetsPress, APressOnTheToyPaysAndEveryPressTicks) {
     BallSets b;
     b.line("tap root/Balls/ball2");
     EXPECT_EQ(b.e.settings().getInt("counter"), 1);
     EXPECT_EQ(b.obj(kLabel).getComponent<qb::Text>()->text, "1");
-    EXPECT_EQ(b.haptics(), std::vector<std::string>{"preset medium"});
+    EXPECT_EQ(b.haptics(), (std::vector<std::string>{"preset medium", "preset medium"}));
     b.line("pointer down 360 640");  // between the balls: nothing there
     b.line("frames 1");
     b.line("pointer up");
     b.line("frames 1");
     EXPECT_EQ(b.e.settings().getInt("counter"), 1);
-    EXPECT_EQ(b.haptics().size(), 2u);
+    EXPECT_EQ(b.haptics().size(), 3u) << "a press on nothing still ticks once";
     // A held press pays once: only the frame it goes down counts.
     b.line("hold root/Balls/ball0 20");
     EXPECT_EQ(b.e.settings().getInt("counter"), 2);
-    EXPECT_EQ(b.haptics().size(), 3u);
+    EXPECT_EQ(b.haptics().size(), 5u);
+}
+
+// The shown set's own entry plays it: two balls side by side down turn the ring over, the
+// other two turn it back; a hidden set's entry plays nothing.
+TEST(BallSetsPress, TheShownSetsEntryPushesItsBallsAndTurnsTheRing) {
+    for (int set : {0, 3}) {
+        BallSets b;
+        if (set > 0) b.pick(12 + set - 1);
+        const auto ringY = [&] { return b.obj("root/Ring").transform().eulerAngles().y; };
+        const auto weight = [&](int n) { return qb::firstBlendWeight(b.obj(b.ball(n))); };
+        b.line("tap " + b.ball(4 * set + 0));
+        b.line("tap " + b.ball(4 * set + 1));
+        b.line("frames 8");
+        EXPECT_EQ(weight(4 * set + 0), 24.0f) << set;
+        EXPECT_EQ(weight(4 * set + 1), 24.0f) << set;
+        b.line("seconds 1.2");
+        EXPECT_NEAR(ringY(), 180.0f, 0.5f) << set;
+        b.line("tap " + b.ball(4 * set + 2));
+        b.line("tap " + b.ball(4 * set + 3));
+        b.line("seconds 1.3");
+        EXPECT_NEAR(ringY(), 0.0f, 0.5f) << set;
+        EXPECT_EQ(weight(4 * set + 0), 0.0f) << "pushing its opposite raised it";
+        EXPECT_EQ(b.e.settings().getInt("counter"), 4) << "one coin a press, from the customizer alone";
+        if (set > 0) EXPECT_EQ(weight(0), 0.0f);
+    }
 }
 
 TEST(BallSetsPanel, TheEyeHidesAndShowsThePanelWithEveryTabClosed) {
