@@ -1,5 +1,6 @@
 #include "customization/Dimple4CustomizationManager.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "customization/CustomizerKit.h"
@@ -9,7 +10,6 @@
 #include "platform/render/Components.h"
 
 using kit::childAt;
-
 
 namespace {
 using D = Dimple4CustomizationManager;

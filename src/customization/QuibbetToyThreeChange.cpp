@@ -1,5 +1,6 @@
 #include "customization/QuibbetToyThreeChange.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "core/CoinLedger.h"
