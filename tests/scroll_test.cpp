@@ -156,6 +156,34 @@ TEST_F(Scroll, ClickScrollsACardIntoViewFirst) {
     EXPECT_NEAR(rect("Canvas/Grid/card0").min.y, rect("Canvas/Grid").min.y, 0.5f);
 }
 
+TEST(ScrollMenu, EveryCardOfTheMenuCanBeScrolledIntoSightAndPressedAtEitherOrientation) {
+    for (glm::vec2 screen : {glm::vec2(720, 1280), glm::vec2(1280, 720), glm::vec2(360, 640)}) {
+        SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+        qb::Engine e(qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true});
+        e.setScreenSize(screen);
+        ASSERT_TRUE(e.openScene("QuibbetMainMenu").empty());
+        qb::ScriptRunner run(e);
+        run.frames(1);
+        qb::GameObject& toys = *e.findPath("Canvas/Toys");
+        const qb::ScreenRect view = qb::Ui::screenRect(toys, screen);
+        const float dp = e.findPath("Canvas")->getComponent<qb::Canvas>()->scaleFor(screen) * qb::ScrollGrid::kUnitsPerDp;
+        ASSERT_GE(toys.children().size(), 10u);
+        for (auto& card : toys.children()) {
+            qb::ScrollGrid::bringIntoView(*card);
+            const qb::ScreenRect r = qb::Ui::screenRect(*card, screen);
+            EXPECT_GE((r.max.x - r.min.x) / dp, 48.0f) << card->name();
+            EXPECT_GE((r.max.y - r.min.y) / dp, 48.0f) << card->name();
+            EXPECT_GE(r.min.y, view.min.y - 0.5f) << card->name();
+            EXPECT_LE(r.max.y, view.max.y + 0.5f) << card->name();
+            qb::Button* b = qb::Ui::pickButton(r.center(), screen);
+            ASSERT_NE(b, nullptr) << card->name();
+            EXPECT_TRUE(&b->gameObject() == card.get() || b->gameObject().parent() == card.get()) << card->name();
+        }
+        // The coin label and the title stay clear of the cards.
+        EXPECT_LE(qb::Ui::screenRect(*e.findPath("Canvas/CoinPanel"), screen).max.y, view.min.y);
+    }
+}
+
 TEST(ScrollScript, WheelLineWantsThreeNumbers) {
     qb::Engine e(qb::EngineOptions{QUIBBET_TEST_DIR "/fixtures/scroll", "", true});
     qb::ScriptRunner run(e);
