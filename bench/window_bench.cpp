@@ -336,10 +336,12 @@ void BM_WindowFastSlide(benchmark::State& state) {
             for (auto& [at, c] : row) down += c->enabled() ? 0 : 1;
             most = std::max(most, down);
         };
+        hooks.finished = [&](qb::Engine&) {  // before SDL's queue goes
+            go = true;
+            if (slide.joinable()) slide.join();
+        };
         bool noDisplay = false;
         const int rc = qb::runWindow(cl, noDisplay, hooks);
-        go = true;
-        if (slide.joinable()) slide.join();
         if (rc != 0 || row.size() < 3) return state.SkipWithError("the window run failed or found no row of dimples");
         pressed += most;
         rowSize += static_cast<double>(row.size());

@@ -1,6 +1,7 @@
 // The window's pacing: game frames by the clock with a bounded catch-up, and input handed to
 // the game frame whose 1/60 s it arrived in. Then the real window under a flood of input
 // (needs a display: tests/window_smoke.sh runs it under Xvfb, elsewhere it is skipped).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -153,14 +154,17 @@ TEST(WindowFlood, InputFloodNeitherAddsFramesNorStopsThemAndTheWindowQuitsOnTime
     cl.scene = "ShapeBoard";
     cl.dataDir = data.string();
     cl.ads = "none";
-    cl.quitAfterSeconds = 2.0;
+    cl.quitAfterSeconds = 3.0;  // the last second is measured, well after the first frame
     std::atomic<bool> stop{false};
     std::atomic<int> pushed{0};
     std::thread flood;
     qb::WindowHooks hooks;
     qb::WindowStats stats;
     hooks.stats = &stats;
-    // Mouse moves at about 1000 a second with no button held, from the first frame to the end.
+    std::vector<std::chrono::steady_clock::time_point> steps;
+    hooks.stepped = [&](qb::Engine&) { steps.push_back(std::chrono::steady_clock::now()); };
+    // Mouse moves at about 1000 a second with no button held, from before the first frame to
+    // the end.
     hooks.started = [&](qb::Engine&) {
         flood = std::thread([&] {
             for (int i = 0; !stop; ++i) {
@@ -173,21 +177,29 @@ TEST(WindowFlood, InputFloodNeitherAddsFramesNorStopsThemAndTheWindowQuitsOnTime
             }
         });
     };
+    // SDL's queue goes with the window: the flood stops while it is still there.
+    hooks.finished = [&](qb::Engine&) {
+        stop = true;
+        if (flood.joinable()) flood.join();
+    };
     bool noDisplay = false;
     const auto t0 = std::chrono::steady_clock::now();
     const int rc = qb::runWindow(cl, noDisplay, hooks);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    stop = true;
-    if (flood.joinable()) flood.join();
     std::filesystem::remove_all(data);
     if (noDisplay) GTEST_SKIP() << "no window could be opened";
     ASSERT_EQ(rc, 0);
     EXPECT_GT(pushed.load(), 1000);
-    // The first frame's draw (shaders, meshes) may drop a few game frames; the rest keep time.
-    EXPECT_NEAR(static_cast<double>(stats.stepped + stats.dropped), 120.0, 4.0) << stats.stepped << " stepped";
-    EXPECT_GE(stats.stepped, 100u);
-    EXPECT_NEAR(stats.seconds, 2.0, 0.1);
-    EXPECT_LT(wall, 4.0) << "the window quits on time";
+    // The first frame's draw (shaders, meshes) may drop game frames; all the same 3 s are 180
+    // game frames, and after the start they come one per 1/60 s.
+    EXPECT_NEAR(static_cast<double>(stats.stepped + stats.dropped), 180.0, 4.0) << stats.stepped << " stepped";
+    ASSERT_FALSE(steps.empty());
+    const auto lastSecond = std::count_if(steps.begin(), steps.end(), [&](auto t) {
+        return steps.back() - t < std::chrono::milliseconds(1000);
+    });
+    EXPECT_NEAR(static_cast<double>(lastSecond), 60.0, 3.0) << "game frames in the last second";
+    EXPECT_NEAR(stats.seconds, 3.0, 0.1);
+    EXPECT_LT(wall, 5.0) << "the window quits on time";
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ run_window() {  # NAME ARGS...: runs the window, keeps its output in $out/NAME.l
 run_window shapeboard --scene ShapeBoard --quit-after-seconds 3 --screenshot "$out/shapeboard.png"
 run_window menu --quit-after-frames 30
 
-# A flood of input (mouse moves at about 1000 a second for 2 s) inside the real window: the
+# A flood of input (mouse moves at about 1000 a second for 3 s) inside the real window: the
 # game frames keep to the clock and the window quits on time (a test of the test binary).
 tests_bin="$(dirname "$bin")/quibbet_tests"
 if [ -x "$tests_bin" ]; then

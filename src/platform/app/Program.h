@@ -31,6 +31,8 @@ struct WindowHooks {
     std::function<void(Engine&)> started;
     /// After each game frame.
     std::function<void(Engine&)> stepped;
+    /// The loop has ended; the window and SDL are still up (threads that push events stop here).
+    std::function<void(Engine&)> finished;
     WindowStats* stats = nullptr;
 };
 

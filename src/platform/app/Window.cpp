@@ -352,6 +352,7 @@ int runWindow(const CommandLine& cl, bool& noDisplay, const WindowHooks& hooks) 
     if (hooks.started) hooks.started(*e);
     WindowLoop loop(cl, w, *e, renderer, hooks);
     loop.run();
+    if (hooks.finished) hooks.finished(*e);
     return loop.finish(startedAt);
 }
 
