@@ -7,21 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "customization/ChangeMaterialOne.h"
-#include "platform/app/Headless.h"
+#include "support/ToyScene.h"
 #include "toys/TapBalloonThree.h"
 #include "toys/TiltBoards.h"
 #include "views/ButtonPanels.h"
 
 namespace {
-
-std::vector<std::string> problems(const std::string& scene, const std::function<void(qb::Scene&)>& breakIt) {
-    qb::Engine e{qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true}};
-    qb::Content& c = e.content();
-    qb::BuildResult r = c.build(c.read(scene, c.scenePath(scene)), c.buildIndexOf(scene));
-    if (!r.ok()) return r.errors;
-    breakIt(*r.scene);
-    return c.checkContracts(*r.scene);
-}
 
 qb::GameObject& at(qb::Scene& s, const std::string& path) {
     qb::GameObject* o = s.find(path);
@@ -36,12 +27,7 @@ T& comp(qb::Scene& s, const std::string& path) {
 }
 
 TEST(BoardContracts, NameEveryBreachWithItsControllerFieldAndObject) {
-    struct Case {
-        const char* scene;
-        std::function<void(qb::Scene&)> breakIt;
-        const char* expected;  // "" for a scene that must pass
-    };
-    const Case cases[] = {
+    qbtest::expectContracts({
         {"FourButtons", [](qb::Scene&) {}, ""},
         {"TwoBalls", [](qb::Scene&) {}, ""},
         {"Balloon", [](qb::Scene&) {}, ""},
@@ -72,14 +58,7 @@ TEST(BoardContracts, NameEveryBreachWithItsControllerFieldAndObject) {
          "ChangeMaterialOne._gameObjects/0: 'Board/ball0' must be the board, with a plain mesh renderer"},
         {"Balloon", [](qb::Scene& s) { comp<ShowHideButtonsThree>(s, "Panels").cameraObjects[1] = at(s, "Board").ref(); },
          "ShowHideButtonsThree.cameraObjects/1: 'Board' holds no camera"},
-    };
-    for (const Case& c : cases) {
-        const std::vector<std::string> found = problems(c.scene, c.breakIt);
-        std::string all;
-        for (auto& p : found) all += p + "\n";
-        if (std::string(c.expected).empty()) EXPECT_TRUE(found.empty()) << c.scene << ":\n" << all;
-        else EXPECT_NE(all.find(c.expected), std::string::npos) << "expected \"" << c.expected << "\" in:\n" << all;
-    }
+    });
 }
 
 }  // namespace

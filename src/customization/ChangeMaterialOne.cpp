@@ -3,7 +3,6 @@
 #include <string>
 
 #include "customization/CustomizerKit.h"
-#include "customization/SwatchWiring.h"
 #include "platform/content/Registry.h"
 
 namespace {
@@ -59,12 +58,7 @@ QB_REGISTER(ChangeMaterialOne) {
         .field("miniButtons", &ChangeMaterialOne::miniButtons)
         .field("_newBoardMaterials", &ChangeMaterialOne::_newBoardMaterials)
         .field("_newBallMaterials", &ChangeMaterialOne::_newBallMaterials);
-    t.op("BaseSelection", &ChangeMaterialOne::BaseSelection)
-        .op("DimpleChildSelection", &ChangeMaterialOne::DimpleChildSelection)
-        .op("ActiveBaseButton0", &ChangeMaterialOne::ActiveBaseButton0)
-        .op("ActiveBaseButton1", &ChangeMaterialOne::ActiveBaseButton1)
-        .op("ActiveBaseButton2", &ChangeMaterialOne::ActiveBaseButton2)
-        .op("ActiveBaseButton3", &ChangeMaterialOne::ActiveBaseButton3);
+    swatch::describeOperations(t);
     t.contract([](ChangeMaterialOne& c, qb::Contract& k) {
         const SwatchRules& r = swatch::kChangeMaterialOne;
         if (kit::requireObjects(k, "_gameObjects", c._gameObjects, kBalls + 1)) {
@@ -76,19 +70,6 @@ QB_REGISTER(ChangeMaterialOne) {
                           "_gameObjects/" + std::to_string(i),
                           kit::describe(*c._gameObjects[static_cast<std::size_t>(i)]) + " must be a ball with a skinned mesh");
         }
-        kit::requireObjects(k, "baseButtons", c.baseButtons, 4);
-        if (kit::requireObjects(k, "miniButtons", c.miniButtons, static_cast<std::size_t>(r.swatches())))
-            for (int i = 0; i < r.swatches(); ++i) {
-                qb::GameObject& b = *c.miniButtons[static_cast<std::size_t>(i)];
-                k.require(b.getComponent<qb::Outline>() && b.getComponent<qb::Image>(), "miniButtons/" + std::to_string(i),
-                          kit::describe(b) + " needs an outline effect and an image");
-            }
-        for (auto [name, list] : {std::pair{"_newBoardMaterials", &c._newBoardMaterials}, std::pair{"_newBallMaterials", &c._newBallMaterials}}) {
-            bool ok = list->size() == 8;
-            for (auto& m : *list) ok = ok && m;
-            k.require(ok, name, "must hold 8 materials");
-        }
-        swatches::checkArguments(c, "DimpleChildSelection", 0, r.swatches() - 1, "DimpleChildSelection", k);
-        swatches::checkArguments(c, "BaseSelection", 0, 3, "BaseSelection", k);
+        swatch::checkPanel(c, c.baseButtons, c.miniButtons, c._newBoardMaterials, c._newBallMaterials, r, k);
     });
 }

@@ -8,6 +8,8 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/content/Registry.h"
+#include "platform/render/Material.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Ui.h"
 
@@ -44,5 +46,22 @@ struct Choice {
     int k;
 };
 std::optional<Choice> choice(int childValue, const SwatchRules& rules);
+
+/// The panel's part of a contract: four tab looks, the swatch buttons each with an outline
+/// effect and an image, a material per swatch, and buttons passing values in range.
+void checkPanel(const qb::Component& owner, const std::vector<qb::ObjectRef>& baseButtons,
+                const std::vector<qb::ObjectRef>& miniButtons, const std::vector<qb::MaterialPtr>& boardMaterials,
+                const std::vector<qb::MaterialPtr>& ballMaterials, const SwatchRules& rules, qb::Contract& k);
+
+/// The panel's public operations, the same in both controllers.
+template <class T>
+void describeOperations(qb::TypeBuilder<T>& t) {
+    t.op("BaseSelection", &T::BaseSelection)
+        .op("DimpleChildSelection", &T::DimpleChildSelection)
+        .op("ActiveBaseButton0", &T::ActiveBaseButton0)
+        .op("ActiveBaseButton1", &T::ActiveBaseButton1)
+        .op("ActiveBaseButton2", &T::ActiveBaseButton2)
+        .op("ActiveBaseButton3", &T::ActiveBaseButton3);
+}
 
 }  // namespace swatch

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "customization/CustomizerKit.h"
-#include "customization/SwatchWiring.h"
 #include "platform/content/Registry.h"
 #include "platform/scene/Scene.h"
 #include "toys/TapBalloonThree.h"
@@ -34,21 +33,6 @@ void checkSounds(const std::vector<qb::Ref<qb::AudioSource>>& list, const std::s
         k.require(!list[static_cast<std::size_t>(i)]->enabled(), field + "/" + std::to_string(i), "must start disabled");
 }
 
-void checkSwatchButtons(const std::vector<qb::ObjectRef>& mini, int n, qb::Contract& k) {
-    if (!kit::requireObjects(k, "miniButtons", mini, static_cast<std::size_t>(n))) return;
-    for (int i = 0; i < n; ++i) {
-        qb::GameObject& b = *mini[static_cast<std::size_t>(i)];
-        k.require(b.getComponent<qb::Outline>() && b.getComponent<qb::Image>(), "miniButtons/" + std::to_string(i),
-                  describe(b) + " needs an outline effect and an image");
-    }
-}
-
-void checkMaterials(const std::vector<qb::MaterialPtr>& list, const char* field, std::size_t n, qb::Contract& k) {
-    bool ok = list.size() == n;
-    for (auto& m : list) ok = ok && m;
-    k.require(ok, field, "must hold " + std::to_string(n) + " materials");
-}
-
 }  // namespace
 
 QB_REGISTER(TapDimpleThree) {
@@ -73,12 +57,7 @@ QB_REGISTER(TapToyThree) {
         .field("_newBoardMaterials", &TapToyThree::_newBoardMaterials)
         .field("_newBallMaterials", &TapToyThree::_newBallMaterials)
         .field("counterText", &TapToyThree::counterText);
-    t.op("BaseSelection", &TapToyThree::BaseSelection)
-        .op("DimpleChildSelection", &TapToyThree::DimpleChildSelection)
-        .op("ActiveBaseButton0", &TapToyThree::ActiveBaseButton0)
-        .op("ActiveBaseButton1", &TapToyThree::ActiveBaseButton1)
-        .op("ActiveBaseButton2", &TapToyThree::ActiveBaseButton2)
-        .op("ActiveBaseButton3", &TapToyThree::ActiveBaseButton3);
+    swatch::describeOperations(t);
     t.contract([](TapToyThree& c, qb::Contract& k) {
         const SwatchRules& r = swatch::kTapToyThree;
         if (kit::requireObjects(k, "_gameObjects", c._gameObjects, 4)) {
@@ -88,14 +67,9 @@ QB_REGISTER(TapToyThree) {
             k.require(body && body->sharedMaterials().size() >= 4, "_gameObjects/3",
                       describe(*c._gameObjects[3]) + " must be the board's body, a mesh renderer with at least 4 material slots");
         }
-        kit::requireObjects(k, "baseButtons", c.baseButtons, 4);
-        checkSwatchButtons(c.miniButtons, r.swatches(), k);
+        swatch::checkPanel(c, c.baseButtons, c.miniButtons, c._newBoardMaterials, c._newBallMaterials, r, k);
         checkSounds(c._gameAudioSource, "_gameAudioSource", 6, {2, 3, 4, 5}, {2, 3}, k);
-        checkMaterials(c._newBoardMaterials, "_newBoardMaterials", 6, k);
-        checkMaterials(c._newBallMaterials, "_newBallMaterials", 6, k);
         k.require(static_cast<bool>(c.counterText), "counterText", "must name the coin label");
-        swatches::checkArguments(c, "DimpleChildSelection", 0, r.swatches() - 1, "DimpleChildSelection", k);
-        swatches::checkArguments(c, "BaseSelection", 0, 3, "BaseSelection", k);
     });
 }
 
