@@ -60,6 +60,7 @@ TEST_F(FourButtons, BothFrontButtonsTurnTheBoardOverInASecondAndBothBackOnesTurn
     frames(30);  // the pair still holds: the turn is asked for every frame and stays put
     EXPECT_TRUE(posed("Board", {0, 180, 0}));
     EXPECT_EQ(starts("Sounds/TurnOver"), 1);
+    EXPECT_EQ(e.tweens().count(), 0u);  // no tween is restarted towards the pose it rests in
 
     // The back buttons now face the camera.
     push(2);
