@@ -1,4 +1,4 @@
-// The real window: the CPU share of the game left alone for 10 s on every scene of the build list (goal:
+// The real window: the CPU share of the game left alone for 8 s on every scene of the build list (goal:
 // under 0.5% of a core, still stepping every game frame), the time from start to the first
 // drawn frame next to a bare SDL window with a GLES 3.0 context that clears one frame (goal:
 // within 1.5x), both measured from outside on child processes; and, measured inside, the wall
@@ -124,37 +124,42 @@ double framesDropped(const std::string& text) {
     return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 17);
 }
 
-// Every scene of the build list left alone at once (each its own process and data folder).
+// Every scene of the build list left alone, four at a time (each its own process and data
+// folder); measured from 4 s after start, when even a loaded machine has drawn the first frame.
 void BM_WindowIdleCpuShare(benchmark::State& state) {
     if (!haveDisplay(state)) return;
     const std::vector<std::string> scenes = buildList();
     const fs::path data = fs::temp_directory_path() / "quibbet-window-bench";
     for (auto _ : state) {
-        std::vector<Child> kids;
-        for (const auto& scene : scenes)
-            kids.push_back(spawn({game(), "--scene", scene, "--data-dir", (data / scene).string(), "--ads", "none",
-                                  "--quit-after-seconds", "14"}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // started and drawn
-        std::vector<double> cpu0;
-        for (auto& c : kids) cpu0.push_back(cpuSeconds(c.pid));
-        const auto t0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        std::vector<double> cpu1;
-        for (auto& c : kids) cpu1.push_back(cpuSeconds(c.pid));
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        double worst = 0;
-        for (std::size_t i = 0; i < kids.size(); ++i) {
-            int status = 0;
-            const std::string text = finish(kids[i], status);
-            if (cpu0[i] < 0 || cpu1[i] < 0 || status != 0)
-                return state.SkipWithError(("the window run of " + scenes[i] + " failed: " + text).c_str());
-            const double share = (cpu1[i] - cpu0[i]) / wall * 100.0;
-            worst = std::max(worst, share);
-            state.counters[scenes[i] + "_cpu_percent"] = share;
-            state.counters[scenes[i] + "_steps_per_s"] = stepsPerSecond(text);
-            state.counters[scenes[i] + "_dropped"] = framesDropped(text);
+        double worst = 0, measured = 0;
+        for (std::size_t group = 0; group < scenes.size(); group += 4) {
+            const std::vector<std::string> some(scenes.begin() + group, scenes.begin() + std::min(group + 4, scenes.size()));
+            std::vector<Child> kids;
+            for (const auto& scene : some)
+                kids.push_back(spawn({game(), "--scene", scene, "--data-dir", (data / scene).string(), "--ads", "none",
+                                      "--quit-after-seconds", "13"}));
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            std::vector<double> cpu0;
+            for (auto& c : kids) cpu0.push_back(cpuSeconds(c.pid));
+            const auto t0 = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::seconds(8));
+            std::vector<double> cpu1;
+            for (auto& c : kids) cpu1.push_back(cpuSeconds(c.pid));
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            measured += wall;
+            for (std::size_t i = 0; i < kids.size(); ++i) {
+                int status = 0;
+                const std::string text = finish(kids[i], status);
+                if (cpu0[i] < 0 || cpu1[i] < 0 || status != 0)
+                    return state.SkipWithError(("the window run of " + some[i] + " failed: " + text).c_str());
+                const double share = (cpu1[i] - cpu0[i]) / wall * 100.0;
+                worst = std::max(worst, share);
+                state.counters[some[i] + "_cpu_percent"] = share;
+                state.counters[some[i] + "_steps_per_s"] = stepsPerSecond(text);
+                state.counters[some[i] + "_dropped"] = framesDropped(text);
+            }
         }
-        state.SetIterationTime(wall);
+        state.SetIterationTime(measured);
         state.counters["worst_cpu_percent"] = worst;
         state.counters["goal_percent"] = 0.5;
         state.counters["worst_ratio_to_goal"] = worst / 0.5;
