@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,12 +27,13 @@ constexpr double kStep = FrameClock::kStep;
 
 // Drawn frames that each take `drawSeconds`: how many game frames each one is followed by.
 // (The passes start 3 ms into a frame, as a woken loop does, not on a frame's boundary.)
-std::vector<int> burstsWhileDrawing(double drawSeconds, double forSeconds, FrameClock& clock) {
+std::vector<int> burstsWhileDrawing(double drawSeconds, double forSeconds, FrameClock& clock, double& lastPass) {
     std::vector<int> bursts;
     for (double now = 0.003; now < forSeconds; now += drawSeconds) {
         const int due = clock.framesDue(now);
         for (int i = 0; i < due; ++i) clock.advance();
         bursts.push_back(due);
+        lastPass = now;
     }
     return bursts;
 }
@@ -42,18 +44,20 @@ TEST(FrameClock, GameTimeKeepsToTheClockWhateverDrawingCosts) {
         {1.0 / 60, 1, 1},
         {0.019, 0, 2},       // the shape board on the software renderer
         {0.045, 2, 3},       // the rainbow board
-        {0.095, 5, 6},       // near the bound: still on time
+        {0.095, 5, 6},       // the rainbow board on a loaded machine
+        {0.240, 14, 15},     // near the bound: still on time
     };
     for (const auto& c : cases) {
         FrameClock clock(0.0);
-        const auto bursts = burstsWhileDrawing(c.draw, 3.0, clock);
+        double last = 0;
+        const auto bursts = burstsWhileDrawing(c.draw, 3.0, clock, last);
         int total = 0;
         for (std::size_t i = 1; i < bursts.size(); ++i) {
             EXPECT_GE(bursts[i], c.minBurst) << c.draw;
             EXPECT_LE(bursts[i], c.maxBurst) << c.draw;
         }
         for (int b : bursts) total += b;
-        EXPECT_NEAR(total, 180, 6) << "3 s of drawing at " << c.draw << " s a frame";
+        EXPECT_NEAR(total, std::floor(last * 60), 1) << "3 s of drawing at " << c.draw << " s a frame";
         EXPECT_EQ(clock.dropped(), 0u) << c.draw;
     }
 }

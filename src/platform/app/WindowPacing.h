@@ -20,8 +20,9 @@ namespace qb {
 class FrameClock {
 public:
     static constexpr double kStep = 1.0 / 60.0;
-    /// Game frames at most per drawn frame (100 ms of game time).
-    static constexpr int kMaxCatchUp = 6;
+    /// Game frames at most per drawn frame: a quarter second of game time, so a software
+    /// renderer on a loaded machine (100-200 ms a frame) still keeps game time.
+    static constexpr int kMaxCatchUp = 15;
 
     explicit FrameClock(double start) : start_(start) {}
 
