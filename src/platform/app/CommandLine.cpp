@@ -11,7 +11,7 @@ const char* usageText() {
            "               [--quit-after-frames N] [--quit-after-seconds S]\n"
            "       quibbet --headless --scene NAME --script FILE [--dump FILE] [--screenshot FILE]\n"
            "               [--size WxH] [--data-dir DIR] [--seed N]\n"
-           "       quibbet --headless --demo [--data-dir DIR]\n"
+           "       quibbet --headless --demo [--screenshot PREFIX] [--size WxH] [--data-dir DIR]\n"
            "       quibbet --check\n"
            "options:\n"
            "  --scene NAME       open this scene of the build list (default: the menu)\n"

@@ -85,7 +85,7 @@ public:
     void frames(int n);
     /// The screen point of an object's collider centre (or position) through the main camera.
     bool screenPointOf(const std::string& path, glm::vec2& out, std::string& error);
-    /// Called after every frame the runner advances (the window demo draws there).
+    /// Called after every frame the runner advances (for a caller that shows or checks each).
     std::function<void()> afterFrame;
     /// Where `screenshot FILE` goes (the demo numbers its pictures); unset, an offscreen PNG
     /// at FILE. Returns "" or the reason there is no picture.

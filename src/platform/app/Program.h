@@ -39,7 +39,7 @@ struct WindowHooks {
 /// Opens the window and plays; returns the exit code. Falls back with a message when no
 /// display can be opened (sets `noDisplay`).
 int runWindow(const CommandLine& cl, bool& noDisplay, const WindowHooks& hooks = {});
-/// The built-in demo of the shape board, headless; writes pictures when it can.
+/// The demo: plays the script content/demo.txt headless; writes pictures when it can.
 int runDemo(const CommandLine& cl);
 /// Renders the current frame offscreen to a PNG. Returns "" or the reason it failed.
 std::string saveScreenshot(Engine& e, const std::string& file);
