@@ -51,14 +51,14 @@ TEST(ContentNames, ButtonsCallTheTargetTheyFoundWhenBuiltWithTheExactArgument) {
     ASSERT_TRUE(e.openScene("Buttons").empty());
     auto* probe = e.findPath("Probe")->getComponent<NameProbe>();
     std::vector<qb::Button*> buttons;
-    for (const char* b : {"Float", "Text", "Cards/Other", "Cards/Buttons"})
+    for (const char* b : {"Float", "Whole", "Text", "Cards/Other", "Cards/Buttons"})
         buttons.push_back(e.findPath(b)->getComponent<qb::Button>());
     // The target was taken once: renaming it afterwards does not lose it.
     e.findPath("Probe")->setName("Moved");
     for (qb::Button* b : buttons) b->click();
-    EXPECT_EQ(probe->floats, std::vector<float>{0.1f});
-    // A card named after a scene passes that scene's build index.
-    EXPECT_EQ(probe->got, (std::vector<std::string>{"text hello", "int 1", "int 0"}));
+    EXPECT_EQ(probe->floats, (std::vector<float>{0.1f, 2.0f}));
+    // Text goes as written; a card named after a scene passes that scene's build index.
+    EXPECT_EQ(probe->got, (std::vector<std::string>{"text 007", "int 1", "int 0"}));
     EXPECT_TRUE(e.log().lines().empty());
 }
 
@@ -83,6 +83,10 @@ TEST(ContentNames, AButtonCallThatCannotBeResolvedIsABuildError) {
         {{{"op", "Take"}}, at + "op: NameProbe has no public operation Take (operations: TakeInt, TakeFloat, TakeText)"},
         {{{"arg", {{"scene", "Nope"}}}}, at + "arg/scene: no scene \"Nope\" in the build list (build.json has Buttons, Other)"},
         {{{"arg", {{"scene", 3}}}}, at + "arg: expected a number, a string or {\"scene\": NAME}"},
+        {{{"arg", "three"}}, at + "arg: TakeInt, given \"three\", takes a whole number"},
+        {{{"arg", 1.5}}, at + "arg: TakeInt, given \"1.5\", takes a whole number"},
+        {{{"op", "TakeFloat"}, {"arg", "x"}}, at + "arg: TakeFloat, given \"x\", takes a number"},
+        {{{"op", "TakeText"}}, at + "arg: TakeText takes a text argument"},
         {{{"args", 3}}, at + "args: unknown key of a button call (target, component, op, arg)"},
     };
     for (const Case& c : cases) {

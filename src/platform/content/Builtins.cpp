@@ -24,7 +24,8 @@ bool bindArgument(Button::Call& o, const nlohmann::json& a, BindContext& c, cons
     } else if (a.is_number()) {
         o.arg = OpArg::ofFloat(a.get<float>());
     } else if (a.is_string()) {
-        o.arg = OpArg::parse(a.get<std::string>());
+        const std::string text = a.get<std::string>();
+        o.arg = text.empty() ? OpArg::ofString("") : OpArg::parse(text);
     } else if (a.is_object() && a.size() == 1 && a.contains("scene") && a["scene"].is_string()) {
         const std::string scene = a["scene"].get<std::string>();
         const auto& list = c.buildList ? *c.buildList : std::vector<std::string>{};
@@ -37,7 +38,32 @@ bool bindArgument(Button::Call& o, const nlohmann::json& a, BindContext& c, cons
     } else {
         return c.error(p, "expected a number, a string or {\"scene\": NAME}"), false;
     }
-    o.argument = o.arg.kind == OpArg::Kind::Float ? a.dump() : o.arg.describe();
+    o.argument = a.is_string() ? a.get<std::string>() : a.is_number_float() ? a.dump() : o.arg.describe();
+    return true;
+}
+
+// Shapes the written argument to what the operation takes, once: a text operation gets the
+// text as written (even "3"), a number operation never gets text.
+bool fitArgument(Button::Call& o, const OpInfo& op, BindContext& c, const std::string& p) {
+    if (!op.takes) return true;
+    const bool given = o.arg.kind != OpArg::Kind::None;
+    const std::string what = op.name + (o.argument.empty() ? "" : ", given \"" + o.argument + "\",");
+    switch (*op.takes) {
+        case OpArg::Kind::None:
+            if (given) return c.error(p + "/arg", op.name + " takes no argument"), false;
+            return true;
+        case OpArg::Kind::Int:
+            if (o.arg.kind != OpArg::Kind::Int) return c.error(p + "/arg", what + " takes a whole number"), false;
+            return true;
+        case OpArg::Kind::Float:
+            if (o.arg.kind == OpArg::Kind::Int) o.arg = OpArg::ofFloat(static_cast<float>(o.arg.i));
+            if (o.arg.kind != OpArg::Kind::Float) return c.error(p + "/arg", what + " takes a number"), false;
+            return true;
+        case OpArg::Kind::String:
+            if (!given) return c.error(p + "/arg", op.name + " takes a text argument"), false;
+            o.arg = OpArg::ofString(o.argument);
+            return true;
+    }
     return true;
 }
 
@@ -62,6 +88,7 @@ void resolveCall(Button::Call& o, BindContext& c, const std::string& p) {
         return c.error(p + "/op", o.component + " has no public operation " + o.operation +
                                       (names.empty() ? " (it has none)" : " (operations: " + listNames(names) + ")"));
     }
+    if (!fitArgument(o, *o.op, c, p)) return;
     o.handle = comp->ref<Component>();
 }
 
