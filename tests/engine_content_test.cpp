@@ -254,11 +254,11 @@ TEST(EngineContentCheck, ContractFailuresNameSceneObjectControllerAndField) {
           "QuibbetMainMenu, Contracts, Buttons)"})
         EXPECT_NE(err.find(buttons + line + "\n"), std::string::npos) << line << "\n" << err;
 
-    // And it insists on the menu coming first in the build list.
+    // Whichever scene comes first in the build list is the one the game opens: no name is required.
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(qb::checkContent(kContentDir), 1);
-    const std::string menu = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(menu.find("/build.json: /scenes/0: the menu \"QuibbetMainMenu\" must come first"), std::string::npos) << menu;
+    EXPECT_EQ(qb::checkContent(kContentDir), 0);
+    const std::string first = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, "");
 }
 
 }  // namespace

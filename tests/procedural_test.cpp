@@ -130,7 +130,7 @@ TEST(ProceduralMesh, ClosedMeshesAreWatertightOutwardAndOfTheRightVolume) {
     halfRound.bevel = halfRound.thickness * 0.5f;  // no straight wall left
     RoundedBoardParams squareCorners;
     squareCorners.radius = 0.0f;
-    const Outline lShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};  // concave, with collinear runs
+    const Polygon lShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};  // concave, with collinear runs
     // A shape board: one hole per dimple; with hard edges the volume is exact.
     RoundedBoardParams holed = sharp;
     const glm::vec2 at[5] = {{-1.4f, 2.6f}, {1.4f, 2.6f}, {0, 0}, {-1.4f, -2.6f}, {1.4f, -2.6f}};
@@ -142,7 +142,7 @@ TEST(ProceduralMesh, ClosedMeshesAreWatertightOutwardAndOfTheRightVolume) {
     const float boardArea2 = outlineSignedArea2(outlineRoundedRect(6, 9, 1.2f, holed.cornerSegments));
     RoundedBoardParams holedRound = holed;
     holedRound.bevel = 0.2f;
-    Outline turtle = outlineTurtle();
+    Polygon turtle = outlineTurtle();
     for (glm::vec2& q : turtle) q *= 4.0f;
     struct Case {
         const char* name;
@@ -164,7 +164,7 @@ TEST(ProceduralMesh, ClosedMeshesAreWatertightOutwardAndOfTheRightVolume) {
         {"slab flame", makeOutlineSlab(outlineFlame(), 0.5f, 0.04f), 0.0f, 0.0f},
         {"slab foot", makeOutlineSlab(outlineFoot(), 0.5f, 0.03f), 0.0f, 0.0f},
         {"slab turtle", makeOutlineSlab(outlineTurtle(), 0.5f, 0.04f), 0.0f, 0.0f},
-        {"slab L, clockwise input", makeOutlineSlab(Outline(lShape.rbegin(), lShape.rend()), 0.2f, 0.0f), 3 * 0.2f, 1e-4f},
+        {"slab L, clockwise input", makeOutlineSlab(Polygon(lShape.rbegin(), lShape.rend()), 0.2f, 0.0f), 3 * 0.2f, 1e-4f},
         {"sphere", makeSphere(0.5f, 48), 4.0f / 3.0f * kPi * 0.125f, 0.02f},
         {"box", makeBox({1, 2, 3}), 6.0f, 1e-5f},
         {"cylinder", makeCylinder(0.5f, 0.3f, 96), kPi * 0.25f * 0.3f, 0.01f},
@@ -208,7 +208,7 @@ TEST(ProceduralMesh, BoardHasFlatFacesOnBothSidesAndRoundedEdges) {
 
 TEST(ProceduralMesh, SlabBevelIsLimitedByTheOutline) {
     // A thin 0.2-wide strip cannot take a 0.15 round: the slab falls back to what fits and stays closed.
-    const Outline strip = outlineRoundedRect(4.0f, 0.2f, 0.1f);
+    const Polygon strip = outlineRoundedRect(4.0f, 0.2f, 0.1f);
     EXPECT_LE(maxSlabBevel(strip), 0.1f + 1e-3f);
     const Mesh m = makeOutlineSlab(strip, 0.4f, 0.15f);
     EXPECT_EQ(openOrFlippedEdges(m), 0);
@@ -220,11 +220,11 @@ TEST(ProceduralMesh, SlabBevelIsLimitedByTheOutline) {
 
 TEST(ProceduralMesh, HolesThatDoNotFitAreLeftOut) {
     RoundedBoardParams p;
-    const Outline good = placeOutline(dimpleOutline(DimpleShape::Circle, 1.0f), {0, 0});
-    const Outline overlapping = placeOutline(dimpleOutline(DimpleShape::Star, 1.0f), {0.5f, 0});
-    const Outline onTheEdge = placeOutline(dimpleOutline(DimpleShape::Square, 1.0f), {2.9f, 0});
-    const Outline outside = placeOutline(dimpleOutline(DimpleShape::Oval, 1.0f), {10, 0});
-    const Outline outline = outlineRoundedRect(p.width, p.height, p.radius, p.cornerSegments);
+    const Polygon good = placeOutline(dimpleOutline(DimpleShape::Circle, 1.0f), {0, 0});
+    const Polygon overlapping = placeOutline(dimpleOutline(DimpleShape::Star, 1.0f), {0.5f, 0});
+    const Polygon onTheEdge = placeOutline(dimpleOutline(DimpleShape::Square, 1.0f), {2.9f, 0});
+    const Polygon outside = placeOutline(dimpleOutline(DimpleShape::Oval, 1.0f), {10, 0});
+    const Polygon outline = outlineRoundedRect(p.width, p.height, p.radius, p.cornerSegments);
     EXPECT_EQ(slabHoleProblem(outline, p.bevel, {}, good), "");
     EXPECT_NE(slabHoleProblem(outline, p.bevel, {good}, overlapping).find("overlaps hole 0"), std::string::npos);
     EXPECT_NE(slabHoleProblem(outline, p.bevel, {}, onTheEdge).find("flat part"), std::string::npos);
@@ -239,8 +239,8 @@ TEST(ProceduralMesh, HolesThatDoNotFitAreLeftOut) {
 }
 
 TEST(ProceduralMesh, BoardOutlinesAreDistinctAndFitTheUnitBox) {
-    const Outline outlines[] = {outlineFlame(), outlineFoot(), outlineTurtle()};
-    for (const Outline& o : outlines) {
+    const Polygon outlines[] = {outlineFlame(), outlineFoot(), outlineTurtle()};
+    for (const Polygon& o : outlines) {
         EXPECT_GT(outlineSignedArea2(o), 0.0f) << "counter-clockwise";
         glm::vec2 lo(1e9f), hi(-1e9f);
         for (glm::vec2 p : o) {

@@ -152,7 +152,7 @@ TEST_F(RenderShapeBoard, HorizontalFillCropsTheImageFromTheRight) {
     const qb::ScreenRect r = qb::Ui::screenRect(panel, e.screenSize());
     auto* img = panel.getComponent<qb::Image>();
     img->color = glm::vec4(0.1f, 0.1f, 0.1f, 1.0f);
-    img->fillMethod = "horizontal";
+    img->fillMethod = qb::FillMethod::Horizontal;
     img->fillAmount = 0.5f;
     const Picture p = shot();
     const float y = r.min.y + (r.max.y - r.min.y) * 0.85f;  // below the icon and the digits

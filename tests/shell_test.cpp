@@ -314,10 +314,10 @@ TEST_F(Shell, BannerThroughInstanceDoesNothingAndVideosThroughTheServiceGiveNoth
 
 TEST_F(Shell, MenuTileRotatesAndOpensTheLinkOfThePictureShown) {
     // SetUp's visit was the first on a fresh install: entry 1.
-    std::vector<std::string> shown = {obj("Canvas/Toys/Promo/Picture").getComponent<qb::Image>()->picture};
+    std::vector<std::string> shown = {obj("Canvas/Toys/Promo/Picture").getComponent<qb::Image>()->picture->name()};
     for (int i = 0; i < 3; ++i) {
         open("QuibbetMainMenu");
-        shown.push_back(obj("Canvas/Toys/Promo/Picture").getComponent<qb::Image>()->picture);
+        shown.push_back(obj("Canvas/Toys/Promo/Picture").getComponent<qb::Image>()->picture->name());
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"glyph:video", "glyph:coin", "glyph:star", "glyph:video"}));
     line("click Canvas/Toys/Promo");

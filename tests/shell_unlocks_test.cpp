@@ -33,7 +33,7 @@ protected:
         if (!o) throw std::runtime_error("no object " + p);
         return o->activeSelf();
     }
-    std::string picture(const std::string& p) { return e.findPath(p)->getComponent<qb::Image>()->picture; }
+    std::string picture(const std::string& p) { return e.findPath(p)->getComponent<qb::Image>()->picture->name(); }
     std::vector<qb::AdNetwork> rewardedNetworks() {
         std::vector<qb::AdNetwork> out;
         for (auto& r : e.recordingAds()->requests())
@@ -168,13 +168,13 @@ TEST_F(Fixture, TileRotationEdgeCases) {
         std::vector<std::string> tiles;
     };
     const std::vector<Case> cases = {
-        {"PromoOne", -1, {"promo:only"}},
-        {"PromoOne", 0, {"promo:only"}},
-        {"PromoOne", 4, {"promo:only"}},
-        {"Promo", -1, {"promo:2", "promo:3"}},  // two tiles advance the shared rotation in turn
-        {"Promo", 1, {"promo:3", "promo:1"}},
-        {"Promo", 2, {"promo:1", "promo:2"}},   // the last index wraps
-        {"Promo", 9, {"promo:1", "promo:2"}},   // after the list shrank
+        {"PromoOne", -1, {"glyph:play"}},
+        {"PromoOne", 0, {"glyph:play"}},
+        {"PromoOne", 4, {"glyph:play"}},
+        {"Promo", -1, {"glyph:video", "glyph:coin"}},  // two tiles advance the shared rotation in turn
+        {"Promo", 1, {"glyph:coin", "glyph:star"}},
+        {"Promo", 2, {"glyph:star", "glyph:video"}},   // the last index wraps
+        {"Promo", 9, {"glyph:star", "glyph:video"}},   // after the list shrank
     };
     for (const Case& c : cases) {
         if (c.stored >= 0) e.settings().setInt("AdsNumber", c.stored);

@@ -11,7 +11,8 @@ constexpr const char* kKey = "AdsNumber";
 
 // Out-of-range indexes (an emptied list, a negative stored value) abandon the step with a
 // log line rather than reading past the list.
-const std::string& entry(const std::vector<std::string>& list, int i, const char* field) {
+template <class T>
+const T& entry(const std::vector<T>& list, int i, const char* field) {
     if (i < 0 || static_cast<std::size_t>(i) >= list.size())
         throw qb::EmptyReference(std::string(field) + "[" + std::to_string(i) + "]");
     return list[static_cast<std::size_t>(i)];

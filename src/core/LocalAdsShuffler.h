@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "platform/scene/Component.h"
+#include "platform/ui/Ui.h"
 
 class LocalAdsShuffler : public qb::Component {
 public:
-    std::vector<std::string> AdsImages;  // pictures, in rotation order
+    std::vector<qb::Picture> AdsImages;  // in rotation order
     std::vector<std::string> linksAndroid;
     std::vector<std::string> linkIOS;  // filled from the content, never read
 

@@ -50,7 +50,7 @@ ojson dumpObject(GameObject& o) {
         j["fillAmount"] = r4(i->fillAmount);
         j["tint"] = ojson::array({r4(i->color.get().r), r4(i->color.get().g), r4(i->color.get().b)});
         j["opacity"] = r4(i->color.get().a);
-        j["picture"] = i->picture;
+        j["picture"] = i->picture.get().name();
     }
     if (auto* ol = o.getComponent<Outline>()) j["outline"] = ol->enabled();
     if (auto* a = o.getComponent<AudioSource>()) {

@@ -45,24 +45,22 @@ bool bindArgument(Button::Call& o, const nlohmann::json& a, BindContext& c, cons
 // Shapes the written argument to what the operation takes, once: a text operation gets the
 // text as written (even "3"), a number operation never gets text.
 bool fitArgument(Button::Call& o, const OpInfo& op, BindContext& c, const std::string& p) {
+    if (op.takes == OpArg::Kind::String) {
+        o.arg = OpArg::ofString(o.argument);
+        return true;
+    }
+    // "" is no argument, as templates write it for the operations that take none.
+    if (o.arg.kind == OpArg::Kind::String && o.argument.empty()) o.arg = OpArg{};
     if (!op.takes) return true;
-    const bool given = o.arg.kind != OpArg::Kind::None;
-    const std::string what = op.name + (o.argument.empty() ? "" : ", given \"" + o.argument + "\",");
-    switch (*op.takes) {
-        case OpArg::Kind::None:
-            if (given) return c.error(p + "/arg", op.name + " takes no argument"), false;
-            return true;
-        case OpArg::Kind::Int:
-            if (o.arg.kind != OpArg::Kind::Int) return c.error(p + "/arg", what + " takes a whole number"), false;
-            return true;
-        case OpArg::Kind::Float:
-            if (o.arg.kind == OpArg::Kind::Int) o.arg = OpArg::ofFloat(static_cast<float>(o.arg.i));
-            if (o.arg.kind != OpArg::Kind::Float) return c.error(p + "/arg", what + " takes a number"), false;
-            return true;
-        case OpArg::Kind::String:
-            if (!given) return c.error(p + "/arg", op.name + " takes a text argument"), false;
-            o.arg = OpArg::ofString(o.argument);
-            return true;
+    const std::string what = op.name + ", given \"" + o.argument + "\",";
+    if (*op.takes == OpArg::Kind::None) {
+        if (o.arg.kind != OpArg::Kind::None) return c.error(p + "/arg", what + " takes no argument"), false;
+    } else if (*op.takes == OpArg::Kind::Int) {
+        if (o.arg.kind == OpArg::Kind::Float || o.arg.kind == OpArg::Kind::String)
+            return c.error(p + "/arg", what + " takes a whole number"), false;
+    } else if (*op.takes == OpArg::Kind::Float) {
+        if (o.arg.kind == OpArg::Kind::Int) o.arg = OpArg::ofFloat(static_cast<float>(o.arg.i));
+        if (o.arg.kind == OpArg::Kind::String) return c.error(p + "/arg", what + " takes a number"), false;
     }
     return true;
 }

@@ -238,7 +238,8 @@ private:
         if (j.contains("layer")) {
             const json& l = j["layer"];
             int layer = l.is_string() ? layerFromName(l.get<std::string>()) : (l.is_number_integer() ? l.get<int>() : -1);
-            if (layer < 0 || layer > 31) ctx_.error(path + "/layer", "expected a layer 0-31 or a layer name");
+            if (layer < 0 || layer > 31)
+                ctx_.error(path + "/layer", "expected a layer 0-31 or a layer name (" + layerNames() + "), found " + l.dump());
             else o->setLayer(layer);
         }
         if (j.contains("active")) {
@@ -439,26 +440,54 @@ MaterialPtr Content::material(const json& j, std::string& error) {
         error = "material \"" + name + "\" is not an object";
         return nullptr;
     }
-    auto m = std::make_shared<Material>();
-    m->name = name;
     std::vector<std::string> errs;
-    BindContext ctx;
-    ctx.errors = &errs;
-    for (auto it = def.begin(); it != def.end(); ++it) {
-        const std::string& k = it.key();
-        if (k == "color") FieldCodec<Drawn<glm::vec4>>::bind(m->color, *it, ctx, k);
-        else if (k == "gloss") FieldCodec<Drawn<float>>::bind(m->gloss, *it, ctx, k);
-        else if (k == "pattern") FieldCodec<Drawn<std::string>>::bind(m->pattern, *it, ctx, k);
-        else if (k == "patternColor") FieldCodec<Drawn<glm::vec4>>::bind(m->patternColor, *it, ctx, k);
-        else if (k == "patternScale") FieldCodec<Drawn<float>>::bind(m->patternScale, *it, ctx, k);
-        else if (k != "name" && k != "comment") errs.push_back(k + ": unknown material key (color, gloss, pattern, patternColor, patternScale)");
-    }
+    MaterialPtr m = makeMaterial(def, name, errs);
     if (!errs.empty()) {
         error = "material \"" + name + "\": " + errs.front();
         return nullptr;
     }
     if (j.is_string()) materials_[key] = m;
     return m;
+}
+
+MaterialPtr Content::makeMaterial(const json& def, const std::string& name, std::vector<std::string>& errs) {
+    auto m = std::make_shared<Material>();
+    m->name = name;
+    BindContext ctx;
+    ctx.errors = &errs;
+    for (auto it = def.begin(); it != def.end(); ++it) {
+        const std::string& k = it.key();
+        if (k == "color") FieldCodec<Drawn<glm::vec4>>::bind(m->color, *it, ctx, k);
+        else if (k == "gloss") FieldCodec<Drawn<float>>::bind(m->gloss, *it, ctx, k);
+        else if (k == "pattern") FieldCodec<Drawn<Material::Pattern>>::bind(m->pattern, *it, ctx, k);
+        else if (k == "patternColor") FieldCodec<Drawn<glm::vec4>>::bind(m->patternColor, *it, ctx, k);
+        else if (k == "patternScale") FieldCodec<Drawn<float>>::bind(m->patternScale, *it, ctx, k);
+        else if (k != "name" && k != "comment") errs.push_back(k + ": unknown material key (color, gloss, pattern, patternColor, patternScale)");
+    }
+    return m;
+}
+
+std::vector<std::string> Content::checkAssets() {
+    std::vector<std::string> out;
+    auto each = [&](const char* file, const json& defs, auto check) {
+        for (auto it = defs.begin(); it != defs.end(); ++it)
+            if (it.key() != "comment" || !it->is_string()) check(dir_ + "/" + file + ": /" + it.key(), *it);
+    };
+    each("materials.json", materialDefs_, [&](const std::string& at, const json& d) {
+        if (!d.is_object()) return out.push_back(at + ": expected a material description");
+        std::vector<std::string> errs;
+        makeMaterial(d, "", errs);
+        for (auto& e : errs) out.push_back(at + "/" + e);  // each starts with its key
+    });
+    auto built = [&](auto make) {
+        return [&out, make](const std::string& at, const json& d) {
+            std::string err;
+            if (!make(d, err)) out.push_back(at + ": " + err);
+        };
+    };
+    each("meshes.json", meshDefs_, built([](const json& d, std::string& e) { return makeMesh(d, e) != nullptr; }));
+    each("sounds.json", clipDefs_, built([](const json& d, std::string& e) { return makeClip(d, e) != nullptr; }));
+    return out;
 }
 
 namespace {

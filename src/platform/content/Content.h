@@ -32,7 +32,7 @@ public:
     explicit Content(std::string dir);
 
     const std::string& dir() const { return dir_; }
-    /// Scene names by build index ("QuibbetMainMenu" first). Errors reading it are in buildErrors().
+    /// Scene names by build index; the game opens the first. Errors reading it are in buildErrors().
     const std::vector<std::string>& buildList() const { return buildList_; }
     const std::vector<std::string>& buildErrors() const { return buildErrors_; }
     int buildIndexOf(const std::string& scene) const;  // -1 when not listed
@@ -53,10 +53,15 @@ public:
     MeshPtr mesh(const nlohmann::json& j, std::string& error) override;
     AudioClipPtr clip(const nlohmann::json& j, std::string& error) override;
 
+    /// Builds every named shared material, mesh and sound, used or not; each problem with its
+    /// file and JSON path.
+    std::vector<std::string> checkAssets();
+
     /// Problems in the shared asset files (materials, meshes, sounds), if any.
     const std::vector<std::string>& assetErrors() const { return assetErrors_; }
 
 private:
+    MaterialPtr makeMaterial(const nlohmann::json& def, const std::string& name, std::vector<std::string>& errors);
     void loadAssetFile(const std::string& file, nlohmann::json& into);
 
     std::string dir_;

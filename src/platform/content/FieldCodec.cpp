@@ -18,6 +18,13 @@ int layerFromName(const std::string& name) {
     return -1;
 }
 
+std::string layerNames() {
+    std::string out;
+    for (const char* n : kLayerNames)
+        if (n) out += (out.empty() ? "" : ", ") + std::string(n);
+    return out;
+}
+
 std::string layerName(int layer) {
     if (layer >= 0 && layer < 32 && kLayerNames[layer]) return kLayerNames[layer];
     return std::to_string(layer);
@@ -65,7 +72,8 @@ void FieldCodec<LayerMask>::bind(LayerMask& o, const nlohmann::json& j, BindCont
         int layer = -1;
         if (j[i].is_number_integer()) layer = j[i].get<int>();
         else if (j[i].is_string()) layer = layerFromName(j[i].get<std::string>());
-        if (layer < 0 || layer > 31) return c.error(p + "/" + std::to_string(i), "unknown layer");
+        if (layer < 0 || layer > 31)
+            return c.error(p + "/" + std::to_string(i), "unknown layer " + j[i].dump() + " (layers: " + layerNames() + ", or 0-31)");
         v |= 1u << layer;
     }
     o.value = v;

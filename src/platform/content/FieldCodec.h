@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -15,6 +16,8 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/scene/Ref.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Ui.h"
 
 namespace qb {
 
@@ -47,7 +50,7 @@ struct BindContext {
     std::vector<std::function<void()>> deferred;
 
     void error(const std::string& jsonPath, const std::string& reason) {
-        if (errors) errors->push_back(file + ": " + (jsonPath.empty() ? "/" : jsonPath) + ": " + reason);
+        if (errors) errors->push_back((file.empty() ? "" : file + ": ") + (jsonPath.empty() ? "/" : jsonPath) + ": " + reason);
     }
 };
 
@@ -58,6 +61,7 @@ struct LayerMask {
 
 int layerFromName(const std::string& name);  // -1 when unknown
 std::string layerName(int layer);
+std::string layerNames();  // "Default, TransparentFX, ..."
 
 std::string describeJsonType(const nlohmann::json& j);
 
@@ -98,6 +102,55 @@ struct FieldCodec<std::string> {
         out = j.get<std::string>();
     }
     static void label(std::string&, const char*) {}
+};
+
+/// The names of an enum's values in scene files, for a `namesOf(E)` found beside the enum.
+template <class E>
+struct EnumNames {
+    const char* kind;  // "pattern", "fill method", ...
+    std::vector<std::pair<std::string, E>> list;
+
+    const E* find(const std::string& name) const {
+        for (auto& [n, v] : list)
+            if (n == name) return &v;
+        return nullptr;
+    }
+    std::string unknown(const std::string& name) const {
+        std::string valid;
+        for (auto& [n, v] : list)
+            if (!n.empty()) valid += (valid.empty() ? "" : ", ") + n;
+        return std::string("unknown ") + kind + " \"" + name + "\" (" + kind + "s: " + valid + ")";
+    }
+};
+
+// The engine's enum-like values (names in content/Names.cpp).
+const EnumNames<Material::Pattern>& namesOf(Material::Pattern);
+const EnumNames<FillMethod>& namesOf(FillMethod);
+const EnumNames<TextAlign>& namesOf(TextAlign);
+const EnumNames<Ease>& namesOf(Ease);
+
+/// An enum field: one of its names, parsed once when the scene is built.
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static void bind(E& out, const nlohmann::json& j, BindContext& ctx, const std::string& path) {
+        const EnumNames<E>& names = namesOf(E{});
+        if (!j.is_string()) return ctx.error(path, std::string("expected a ") + names.kind + " name, found " + describeJsonType(j));
+        if (const E* v = names.find(j.get<std::string>())) out = *v;
+        else ctx.error(path, names.unknown(j.get<std::string>()));
+    }
+    static void label(E&, const char*) {}
+};
+
+/// A picture name ("roundrect", "icon:home", ...; see ui/Pictures.h).
+template <>
+struct FieldCodec<Picture> {
+    static void bind(Picture& out, const nlohmann::json& j, BindContext& ctx, const std::string& path) {
+        if (!j.is_string()) return ctx.error(path, "expected a picture name, found " + describeJsonType(j));
+        std::string why;
+        if (auto p = Picture::parse(j.get<std::string>(), &why)) out = *p;
+        else ctx.error(path, why);
+    }
+    static void label(Picture&, const char*) {}
 };
 
 template <int N>

@@ -86,10 +86,10 @@ float cross2(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
 }  // namespace
 
 // =============================================================================================
-// Outline tools
+// Polygon tools
 // =============================================================================================
 
-float outlineSignedArea2(const Outline& o) {
+float outlineSignedArea2(const Polygon& o) {
     float a = 0.0f;
     for (std::size_t i = 0, n = o.size(); i < n; ++i) a += cross2(o[i], o[(i + 1) % n]);
     return a;
@@ -97,7 +97,7 @@ float outlineSignedArea2(const Outline& o) {
 
 namespace {
 
-glm::vec2 outlineCentroid(const Outline& o) {
+glm::vec2 outlineCentroid(const Polygon& o) {
     double cx = 0, cy = 0, a = 0;
     for (std::size_t i = 0, n = o.size(); i < n; ++i) {
         const glm::vec2 p = o[i], q = o[(i + 1) % n];
@@ -110,7 +110,7 @@ glm::vec2 outlineCentroid(const Outline& o) {
     return glm::vec2(static_cast<float>(cx / (3 * a)), static_cast<float>(cy / (3 * a)));
 }
 
-void outlineBox(const Outline& o, glm::vec2& lo, glm::vec2& hi) {
+void outlineBox(const Polygon& o, glm::vec2& lo, glm::vec2& hi) {
     lo = hi = o.empty() ? glm::vec2(0.0f) : o[0];
     for (glm::vec2 p : o) {
         lo = glm::min(lo, p);
@@ -119,7 +119,7 @@ void outlineBox(const Outline& o, glm::vec2& lo, glm::vec2& hi) {
 }
 
 // Scales so the longer side of the bounding box is `size` and centres the box on the origin.
-Outline fitToSize(Outline o, float size) {
+Polygon fitToSize(Polygon o, float size) {
     glm::vec2 lo, hi;
     outlineBox(o, lo, hi);
     const glm::vec2 c = (lo + hi) * 0.5f;
@@ -130,8 +130,8 @@ Outline fitToSize(Outline o, float size) {
 }
 
 // Drops repeated points and makes the winding counter-clockwise.
-Outline cleanOutline(const Outline& in) {
-    Outline o;
+Polygon cleanOutline(const Polygon& in) {
+    Polygon o;
     glm::vec2 lo, hi;
     outlineBox(in, lo, hi);
     const float eps = 1e-6f * std::max(1e-6f, std::max(hi.x - lo.x, hi.y - lo.y));
@@ -157,7 +157,7 @@ bool segmentsCross(glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec2 d) {
 }
 
 // Index of the first edge that crosses a later non-adjacent edge, or -1 for a simple polygon.
-int firstCrossingEdge(const Outline& o, int* other = nullptr) {
+int firstCrossingEdge(const Polygon& o, int* other = nullptr) {
     const int n = static_cast<int>(o.size());
     for (int i = 0; i < n; ++i) {
         for (int j = i + 2; j < n; ++j) {
@@ -173,7 +173,7 @@ int firstCrossingEdge(const Outline& o, int* other = nullptr) {
 
 // Per-vertex outward directions of a CCW outline: `dir` is the unit smooth normal, `miter` the
 // offset that moves both adjacent edges by one unit (clamped at sharp corners).
-void outlineNormals(const Outline& o, std::vector<glm::vec2>& dir, std::vector<glm::vec2>& miter) {
+void outlineNormals(const Polygon& o, std::vector<glm::vec2>& dir, std::vector<glm::vec2>& miter) {
     const std::size_t n = o.size();
     dir.resize(n);
     miter.resize(n);
@@ -189,15 +189,15 @@ void outlineNormals(const Outline& o, std::vector<glm::vec2>& dir, std::vector<g
     }
 }
 
-Outline insetOutline(const Outline& o, const std::vector<glm::vec2>& miter, float d) {
-    Outline r(o.size());
+Polygon insetOutline(const Polygon& o, const std::vector<glm::vec2>& miter, float d) {
+    Polygon r(o.size());
     for (std::size_t i = 0; i < o.size(); ++i) r[i] = o[i] - miter[i] * d;
     return r;
 }
 
 // An inset is usable when no edge turned round and it is still a simple polygon.
-bool insetValid(const Outline& o, const std::vector<glm::vec2>& miter, float d) {
-    const Outline r = insetOutline(o, miter, d);
+bool insetValid(const Polygon& o, const std::vector<glm::vec2>& miter, float d) {
+    const Polygon r = insetOutline(o, miter, d);
     const std::size_t n = o.size();
     for (std::size_t i = 0; i < n; ++i) {
         const glm::vec2 e0 = o[(i + 1) % n] - o[i], e1 = r[(i + 1) % n] - r[i];
@@ -206,7 +206,7 @@ bool insetValid(const Outline& o, const std::vector<glm::vec2>& miter, float d) 
     return outlineSignedArea2(r) > 0.0f && firstCrossingEdge(r) < 0;
 }
 
-float maxBevelOfClean(const Outline& o, const std::vector<glm::vec2>& miter) {
+float maxBevelOfClean(const Polygon& o, const std::vector<glm::vec2>& miter) {
     glm::vec2 lo, hi;
     outlineBox(o, lo, hi);
     float good = 0.0f, bad = 0.5f * std::min(hi.x - lo.x, hi.y - lo.y);
@@ -256,7 +256,7 @@ std::vector<std::uint32_t> triangulate(const std::vector<glm::vec2>& pts, std::v
     return tris;
 }
 
-bool pointInPolygon(glm::vec2 p, const Outline& o) {
+bool pointInPolygon(glm::vec2 p, const Polygon& o) {
     bool in = false;
     for (std::size_t i = 0, n = o.size(), j = n - 1; i < n; j = i++) {
         if ((o[i].y > p.y) != (o[j].y > p.y) &&
@@ -266,7 +266,7 @@ bool pointInPolygon(glm::vec2 p, const Outline& o) {
     return in;
 }
 
-bool outlinesCross(const Outline& a, const Outline& b) {
+bool outlinesCross(const Polygon& a, const Polygon& b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         for (std::size_t j = 0; j < b.size(); ++j)
             if (segmentsCross(a[i], a[(i + 1) % a.size()], b[j], b[(j + 1) % b.size()])) return true;
@@ -345,7 +345,7 @@ std::vector<std::uint32_t> bridgeHoles(const std::vector<glm::vec2>& pts, std::s
 
 // A polygon with a circular fillet of radius[i] at each corner, about `points` points in all;
 // curved parts get a larger share so small roundings stay round.
-Outline roundedPolygon(const std::vector<glm::vec2>& corners, const std::vector<float>& radius, int points) {
+Polygon roundedPolygon(const std::vector<glm::vec2>& corners, const std::vector<float>& radius, int points) {
     const std::size_t n = corners.size();
     struct Corner {
         glm::vec2 t1, t2, centre;
@@ -384,7 +384,7 @@ Outline roundedPolygon(const std::vector<glm::vec2>& corners, const std::vector<
     for (std::size_t i = 0; i < n; ++i) {
         total += kArcWeight * cs[i].r * std::fabs(cs[i].sweep) + glm::length(cs[(i + 1) % n].t1 - cs[i].t2);
     }
-    Outline o;
+    Polygon o;
     for (std::size_t i = 0; i < n; ++i) {
         const Corner& c = cs[i];
         if (c.r > 1e-7f) {
@@ -404,9 +404,9 @@ Outline roundedPolygon(const std::vector<glm::vec2>& corners, const std::vector<
 
 // Corner cutting: each pass replaces a corner by two points at 1/4 and 3/4 of its edges; the
 // limit is a smooth quadratic B-spline inside the control polygon.
-Outline chaikin(Outline o, int passes) {
+Polygon chaikin(Polygon o, int passes) {
     for (int p = 0; p < passes; ++p) {
-        Outline r;
+        Polygon r;
         r.reserve(o.size() * 2);
         for (std::size_t i = 0, n = o.size(); i < n; ++i) {
             const glm::vec2 a = o[i], b = o[(i + 1) % n];
@@ -419,12 +419,12 @@ Outline chaikin(Outline o, int passes) {
 }
 
 // Evenly spaced points along a closed polyline.
-Outline resample(const Outline& o, int points) {
+Polygon resample(const Polygon& o, int points) {
     const std::size_t n = o.size();
     std::vector<float> acc(n + 1, 0.0f);
     for (std::size_t i = 0; i < n; ++i) acc[i + 1] = acc[i] + glm::length(o[(i + 1) % n] - o[i]);
     const float len = acc[n];
-    Outline r;
+    Polygon r;
     std::size_t seg = 0;
     for (int k = 0; k < points; ++k) {
         const float s = len * static_cast<float>(k) / points;
@@ -436,7 +436,7 @@ Outline resample(const Outline& o, int points) {
     return r;
 }
 
-Outline smoothShape(const std::vector<glm::vec2>& control, int points) {
+Polygon smoothShape(const std::vector<glm::vec2>& control, int points) {
     return cleanOutline(fitToSize(resample(chaikin(cleanOutline(control), 5), std::max(points, 8)), 1.0f));
 }
 
@@ -446,9 +446,9 @@ Outline smoothShape(const std::vector<glm::vec2>& control, int points) {
 // Outlines
 // =============================================================================================
 
-Outline outlineCircle(float radius, int segments) {
+Polygon outlineCircle(float radius, int segments) {
     segments = std::clamp(segments, 3, kMaxSegments);
-    Outline o(static_cast<std::size_t>(segments));
+    Polygon o(static_cast<std::size_t>(segments));
     for (int i = 0; i < segments; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / segments;
         o[static_cast<std::size_t>(i)] = radius * glm::vec2(std::cos(a), std::sin(a));
@@ -456,11 +456,11 @@ Outline outlineCircle(float radius, int segments) {
     return o;
 }
 
-Outline outlineRoundedRect(float width, float height, float radius, int cornerSegments) {
+Polygon outlineRoundedRect(float width, float height, float radius, int cornerSegments) {
     cornerSegments = std::clamp(cornerSegments, 1, kMaxSegments);
     const float hw = width * 0.5f, hh = height * 0.5f;
     radius = std::clamp(radius, 0.0f, std::min(hw, hh));
-    Outline o;
+    Polygon o;
     const glm::vec2 centres[4] = {{hw - radius, -hh + radius}, {hw - radius, hh - radius},
                                   {-hw + radius, hh - radius}, {-hw + radius, -hh + radius}};
     for (int c = 0; c < 4; ++c) {
@@ -473,7 +473,7 @@ Outline outlineRoundedRect(float width, float height, float radius, int cornerSe
     return cleanOutline(o);  // a zero radius or a full half-round repeats points
 }
 
-Outline outlineFlame(int points) {
+Polygon outlineFlame(int points) {
     // A candle flame: round belly, a tall tip leaning left and two side tongues.
     static const std::vector<glm::vec2> control = {
         {0.00f, -1.00f}, {0.44f, -0.94f}, {0.70f, -0.66f}, {0.78f, -0.26f}, {0.72f, 0.10f},
@@ -484,7 +484,7 @@ Outline outlineFlame(int points) {
     return smoothShape(control, points);
 }
 
-Outline outlineFoot(int points) {
+Polygon outlineFoot(int points) {
     // A right footprint seen from above: heel at the bottom, the arch on the left, five toes as
     // soft lobes along the top, the big toe on the left.
     static const std::vector<glm::vec2> control = {
@@ -497,7 +497,7 @@ Outline outlineFoot(int points) {
     return smoothShape(control, points);
 }
 
-Outline outlineTurtle(int points) {
+Polygon outlineTurtle(int points) {
     // Seen from above: an oval shell with a head on top, four flippers and a short tail.
     const int dense = 720;
     struct Lobe {
@@ -505,7 +505,7 @@ Outline outlineTurtle(int points) {
     };
     static const Lobe lobes[] = {{90.0f, 0.42f, 16.0f},  {32.0f, 0.40f, 15.0f},  {148.0f, 0.40f, 15.0f},
                                  {-38.0f, 0.34f, 14.0f}, {-142.0f, 0.34f, 14.0f}, {-90.0f, 0.18f, 12.0f}};
-    Outline o;
+    Polygon o;
     for (int i = 0; i < dense; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / dense;
         const float ca = std::cos(a), sa = std::sin(a);
@@ -526,8 +526,8 @@ Outline outlineTurtle(int points) {
 // Slabs
 // =============================================================================================
 
-float maxSlabBevel(const Outline& outline) {
-    const Outline o = cleanOutline(outline);
+float maxSlabBevel(const Polygon& outline) {
+    const Polygon o = cleanOutline(outline);
     if (o.size() < 3 || firstCrossingEdge(o) >= 0) return 0.0f;
     std::vector<glm::vec2> dir, miter;
     outlineNormals(o, dir, miter);
@@ -537,13 +537,13 @@ float maxSlabBevel(const Outline& outline) {
 namespace {
 
 // The flat part of a slab's faces: the outline moved in by the edge round.
-Outline slabFace(const Outline& cleanOuter, float bevel) {
+Polygon slabFace(const Polygon& cleanOuter, float bevel) {
     std::vector<glm::vec2> dir, miter;
     outlineNormals(cleanOuter, dir, miter);
     return insetOutline(cleanOuter, miter, bevel);
 }
 
-std::string holeProblem(const Outline& face, const std::vector<Outline>& earlier, const Outline& hole) {
+std::string holeProblem(const Polygon& face, const std::vector<Polygon>& earlier, const Polygon& hole) {
     if (hole.size() < 3) return "needs at least 3 distinct points";
     if (firstCrossingEdge(hole) >= 0) return "crosses itself";
     if (outlinesCross(face, hole) || !pointInPolygon(hole[0], face)) return "is not inside the flat part of the face";
@@ -556,26 +556,26 @@ std::string holeProblem(const Outline& face, const std::vector<Outline>& earlier
 
 }  // namespace
 
-std::string slabHoleProblem(const Outline& outline, float bevel, const std::vector<Outline>& earlier,
-                            const Outline& hole) {
-    const Outline o = cleanOutline(outline);
+std::string slabHoleProblem(const Polygon& outline, float bevel, const std::vector<Polygon>& earlier,
+                            const Polygon& hole) {
+    const Polygon o = cleanOutline(outline);
     if (o.size() < 3 || firstCrossingEdge(o) >= 0) return "the slab's outline is not a simple polygon";
-    std::vector<Outline> before;
-    for (const Outline& e : earlier) before.push_back(cleanOutline(e));
+    std::vector<Polygon> before;
+    for (const Polygon& e : earlier) before.push_back(cleanOutline(e));
     return holeProblem(slabFace(o, std::max(bevel, 0.0f)), before, cleanOutline(hole));
 }
 
-Outline placeOutline(Outline outline, glm::vec2 at, float degrees) {
+Polygon placeOutline(Polygon outline, glm::vec2 at, float degrees) {
     const float a = degrees * kPi / 180.0f, c = std::cos(a), s = std::sin(a);
     for (glm::vec2& p : outline) p = glm::vec2(c * p.x - s * p.y, s * p.x + c * p.y) + at;
     return outline;
 }
 
-Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int bevelSegments,
-                     const std::vector<Outline>& holes) {
+Mesh makeOutlineSlab(const Polygon& outline, float thickness, float bevel, int bevelSegments,
+                     const std::vector<Polygon>& holes) {
     Mesh m;
     m.name = "slab";
-    const Outline o = cleanOutline(outline);
+    const Polygon o = cleanOutline(outline);
     if (o.size() < 3 || !(thickness > 0.0f) || firstCrossingEdge(o) >= 0) return m;
     std::vector<glm::vec2> dir, miter;
     outlineNormals(o, dir, miter);
@@ -625,7 +625,7 @@ Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int b
 
     // The faces: the inset outline with the holes, one triangulation for both, the back one wound
     // the other way. `front`/`back` map the triangulation's points to vertices.
-    const Outline face = insetOutline(o, miter, rings.front().inset);
+    const Polygon face = insetOutline(o, miter, rings.front().inset);
     std::vector<glm::vec2> pts(face.begin(), face.end());
     std::vector<std::uint32_t> front(n), back(n);
     const auto backRing = static_cast<std::uint32_t>((rings.size() - 1) * n);
@@ -633,10 +633,10 @@ Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int b
         front[i] = static_cast<std::uint32_t>(i);
         back[i] = backRing + static_cast<std::uint32_t>(i);
     }
-    std::vector<Outline> cut;
+    std::vector<Polygon> cut;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
-    for (const Outline& raw : holes) {
-        const Outline h = cleanOutline(raw);
+    for (const Polygon& raw : holes) {
+        const Polygon h = cleanOutline(raw);
         if (!holeProblem(face, cut, h).empty()) continue;
         cut.push_back(h);
         ranges.emplace_back(static_cast<std::uint32_t>(pts.size()), static_cast<std::uint32_t>(h.size()));
@@ -703,9 +703,9 @@ const char* dimpleShapeName(DimpleShape shape) {
     return "circle";
 }
 
-Outline dimpleOutline(DimpleShape shape, float size, int points) {
+Polygon dimpleOutline(DimpleShape shape, float size, int points) {
     points = std::clamp(points, 12, kMaxSegments);
-    Outline o;
+    Polygon o;
     switch (shape) {
         case DimpleShape::Circle: o = outlineCircle(0.5f, points); break;
         case DimpleShape::Oval:
@@ -748,7 +748,7 @@ Mesh makeDimple(DimpleShape shape, const DimpleParams& p) {
     Mesh m;
     m.name = std::string("dimple.") + dimpleShapeName(shape);
     if (!(p.size > 0.0f) || !(p.height > 0.0f)) return m;
-    const Outline o = dimpleOutline(shape, p.size, p.outlinePoints);
+    const Polygon o = dimpleOutline(shape, p.size, p.outlinePoints);
     const std::size_t n = o.size();
     const int rings = std::clamp(p.rings, 2, 64);
     const glm::vec2 c = outlineCentroid(o);
@@ -1045,7 +1045,7 @@ bool readScale2(GenParamReader& r, const char* key, glm::vec2& scale) {
 }
 
 // A list of [x, y]; checked as given (before any reordering), so point numbers match the file.
-std::string parsePoints(const nlohmann::json& j, Outline& out) {
+std::string parsePoints(const nlohmann::json& j, Polygon& out) {
     if (!j.is_array()) return "must be a list of [x, y] points (got " + std::string(j.type_name()) + ")";
     for (std::size_t i = 0; i < j.size(); ++i) {
         const nlohmann::json& p = j[i];
@@ -1055,7 +1055,7 @@ std::string parsePoints(const nlohmann::json& j, Outline& out) {
         }
         out.emplace_back(p[0].get<float>(), p[1].get<float>());
     }
-    Outline given;
+    Polygon given;
     for (glm::vec2 p : out)
         if (given.empty() || p != given.back()) given.push_back(p);
     if (given.size() > 1 && given.front() == given.back()) given.pop_back();
@@ -1070,7 +1070,7 @@ std::string parsePoints(const nlohmann::json& j, Outline& out) {
     return {};
 }
 
-bool readOutline(GenParamReader& r, Outline& out, int points) {
+bool readOutline(GenParamReader& r, Polygon& out, int points) {
     const nlohmann::json* j = r.find("outline");
     if (!r.ok()) return false;
     if (!j) {
@@ -1099,7 +1099,7 @@ bool readOutline(GenParamReader& r, Outline& out, int points) {
 }
 
 // A hole: a dimple's footprint {"shape", "size", "at", "angle", "points"} or {"outline": points}.
-std::string parseHole(const nlohmann::json& j, Outline& out) {
+std::string parseHole(const nlohmann::json& j, Polygon& out) {
     if (!j.is_object()) return "must be an object with \"shape\" or \"outline\" (got " + j.dump() + ")";
     GenParamReader r(j, "");
     if (const nlohmann::json* pts = r.find("outline")) {
@@ -1133,7 +1133,7 @@ std::string parseHole(const nlohmann::json& j, Outline& out) {
 }
 
 // "holes": a list of holes, checked against the face they are cut into.
-bool readHoles(GenParamReader& r, const Outline& outline, float bevel, std::vector<Outline>& holes) {
+bool readHoles(GenParamReader& r, const Polygon& outline, float bevel, std::vector<Polygon>& holes) {
     const nlohmann::json* j = r.find("holes");
     if (!j || !r.ok()) return r.ok();
     if (!j->is_array()) {
@@ -1141,7 +1141,7 @@ bool readHoles(GenParamReader& r, const Outline& outline, float bevel, std::vect
         return false;
     }
     for (std::size_t i = 0; i < j->size(); ++i) {
-        Outline h;
+        Polygon h;
         std::string why = parseHole((*j)[i], h);
         if (why.empty()) why = slabHoleProblem(outline, bevel, holes, h);
         if (!why.empty()) {
@@ -1184,7 +1184,7 @@ MeshPtr buildRoundedBoard(GenParamReader& r) {
     r.integer("segments", p.cornerSegments, 1, 64);
     r.integer("bevelSegments", p.bevelSegments, 1, 32);
     if (!r.ok()) return nullptr;
-    const Outline outline = outlineRoundedRect(p.width, p.height, p.radius, p.cornerSegments);
+    const Polygon outline = outlineRoundedRect(p.width, p.height, p.radius, p.cornerSegments);
     if (!readHoles(r, outline, std::min(p.bevel, maxSlabBevel(outline)), p.holes)) return nullptr;
     return std::make_shared<Mesh>(makeRoundedBoard(p));
 }
@@ -1192,7 +1192,7 @@ MeshPtr buildRoundedBoard(GenParamReader& r) {
 MeshPtr buildOutlineSlab(GenParamReader& r) {
     int points = 160;
     r.integer("points", points, 8, 512);
-    Outline outline;
+    Polygon outline;
     glm::vec2 scale(1.0f);
     float thickness = 0.5f, bevel = -1.0f;
     int bevelSegments = 6;
@@ -1214,7 +1214,7 @@ MeshPtr buildOutlineSlab(GenParamReader& r) {
     } else {
         bevel = std::min(thickness * 0.4f, safe);
     }
-    std::vector<Outline> holes;
+    std::vector<Polygon> holes;
     if (!readHoles(r, outline, bevel, holes)) return nullptr;
     return std::make_shared<Mesh>(makeOutlineSlab(outline, thickness, bevel, bevelSegments, holes));
 }

@@ -22,21 +22,21 @@ namespace qb {
 // ---------------------------------------------------------------------------------------------
 
 /// A closed 2D polygon, counter-clockwise, without a repeated closing point.
-using Outline = std::vector<glm::vec2>;
+using Polygon = std::vector<glm::vec2>;
 
-Outline outlineCircle(float radius, int segments = 64);
+Polygon outlineCircle(float radius, int segments = 64);
 /// A width x height rectangle centred on the origin with quarter-circle corners of `radius`
 /// (clamped to half the shorter side), `cornerSegments` chords per corner.
-Outline outlineRoundedRect(float width, float height, float radius, int cornerSegments = 8);
+Polygon outlineRoundedRect(float width, float height, float radius, int cornerSegments = 8);
 /// Board shapes fitted to a unit box (the longer side is 1, centred on the origin); scale them to
 /// the board's size. They take an edge round of about 0.035 of their size (0.14 at a scale of 4);
 /// maxSlabBevel gives the exact limit.
-Outline outlineFlame(int points = 160);
-Outline outlineFoot(int points = 160);
-Outline outlineTurtle(int points = 192);
+Polygon outlineFlame(int points = 160);
+Polygon outlineFoot(int points = 160);
+Polygon outlineTurtle(int points = 192);
 
 /// Twice the signed area: positive for counter-clockwise outlines.
-float outlineSignedArea2(const Outline& outline);
+float outlineSignedArea2(const Polygon& outline);
 
 // ---------------------------------------------------------------------------------------------
 // Boards
@@ -50,7 +50,7 @@ struct RoundedBoardParams {
     float bevel = 0.2f;           // roundness of the edges; at thickness/2 the rim is a half-round
     int cornerSegments = 10;      // chords per corner
     int bevelSegments = 6;        // chords per quarter of the edge round
-    std::vector<Outline> holes;   // through-holes for dimples, see makeOutlineSlab
+    std::vector<Polygon> holes;   // through-holes for dimples, see makeOutlineSlab
 };
 
 /// A thick rounded slab centred on the origin: flat front face at z = +thickness/2, back face at
@@ -67,19 +67,19 @@ Mesh makeRoundedBoard(const RoundedBoardParams& params);
 /// the dimple's own outline placed where the dimple is (see placeOutline). The dimples of the
 /// front and the back face share the hole. Holes that are not simple, leave the flat part of
 /// the faces or overlap another hole are left out (slabHoleProblem says why).
-Mesh makeOutlineSlab(const Outline& outline, float thickness, float bevel, int bevelSegments = 6,
-                     const std::vector<Outline>& holes = {});
+Mesh makeOutlineSlab(const Polygon& outline, float thickness, float bevel, int bevelSegments = 6,
+                     const std::vector<Polygon>& holes = {});
 
 /// Why `hole` cannot be cut into a slab of `outline` with `bevel` next to the holes before it
 /// (`earlier`), or an empty string when it can.
-std::string slabHoleProblem(const Outline& outline, float bevel, const std::vector<Outline>& earlier,
-                            const Outline& hole);
+std::string slabHoleProblem(const Polygon& outline, float bevel, const std::vector<Polygon>& earlier,
+                            const Polygon& hole);
 
 /// The outline turned by `degrees` (counter-clockwise) about the origin, then moved to `at`.
-Outline placeOutline(Outline outline, glm::vec2 at, float degrees = 0.0f);
+Polygon placeOutline(Polygon outline, glm::vec2 at, float degrees = 0.0f);
 
 /// The largest edge round the outline takes without its inset folding over (0 when none).
-float maxSlabBevel(const Outline& outline);
+float maxSlabBevel(const Polygon& outline);
 
 // ---------------------------------------------------------------------------------------------
 // Dimples
@@ -107,7 +107,7 @@ struct DimpleParams {
 };
 
 /// The shape's rim outline, fitted so its longer side is `size`, centred on the origin.
-Outline dimpleOutline(DimpleShape shape, float size, int points = 72);
+Polygon dimpleOutline(DimpleShape shape, float size, int points = 72);
 
 /// A pop-it bubble: rim at z = 0, dome rising to `height` at the shape's centroid, smooth
 /// normals. blendShapes[0] ("pressed") inverts the dome to about -height*pressedDepth, with the

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <vector>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -194,13 +193,6 @@ const Material& defaultMaterial() {
 }
 
 }  // namespace
-
-int patternCode(const std::string& name) {
-    static const char* const names[] = {"", "stripes", "dots", "checker", "rainbow", "waves", "grid"};
-    for (int i = 0; i < static_cast<int>(sizeof names / sizeof names[0]); ++i)
-        if (name == names[i]) return i;
-    return 0;
-}
 
 GlRenderer::GlRenderer() = default;
 
@@ -442,14 +434,10 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
             return &p;
         };
 
-        static std::set<std::string> unknownPatterns;
         auto draw = [&](const Draw& d) {
             GpuMesh* g = gpuMesh(d.renderer->mesh);
             if (!g) return;
-            int pattern = patternCode(d.material->pattern);
-            if (pattern == 0 && !d.material->pattern.empty() && unknownPatterns.insert(d.material->pattern).second)
-                e.log().write("render: material \"" + d.material->name + "\" has an unknown pattern \"" +
-                              d.material->pattern + "\"; drawn plain");
+            const int pattern = static_cast<int>(d.material->pattern.get());
             MeshProgram* p = use(pattern != 0 && !patternsFailed_ ? 1 : 0);
             if (!p) p = use(0);
             if (!p) return;

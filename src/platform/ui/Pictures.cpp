@@ -8,7 +8,8 @@
 
 #include <glm/glm.hpp>
 
-namespace qb::pictures {
+namespace qb {
+namespace pictures {
 
 namespace {
 
@@ -69,39 +70,41 @@ float eyeShape(vec2 p) {
     return unite(cut(almond, circle(p, {0, 0}, 0.5f)), circle(p, {0, 0}, 0.3f));
 }
 
+using G = Picture::Glyph;
 const struct {
     const char* name;
+    G glyph;
     GlyphFn fn;
 } kGlyphs[] = {
-    {"home",
+    {"home", G::Home,
      [](vec2 p) {
          const float roof = polygon(p, {{-0.86f, -0.05f}, {0.0f, -0.82f}, {0.86f, -0.05f}}) - 0.08f;
          const float body = roundBox(p, {0, 0.4f}, {0.6f, 0.48f}, 0.1f);
          return cut(unite(roof, body), roundBox(p, {0, 0.6f}, {0.17f, 0.34f}, 0.06f));
      }},
-    {"camera",
+    {"camera", G::Camera,
      [](vec2 p) {
          const float body = unite(roundBox(p, {0, 0.12f}, {0.95f, 0.6f}, 0.2f), roundBox(p, {-0.1f, -0.55f}, {0.36f, 0.2f}, 0.08f));
          return unite(cut(body, circle(p, {0, 0.14f}, 0.42f)), circle(p, {0, 0.14f}, 0.25f));
      }},
-    {"eye", eyeShape},
-    {"eye-off",
+    {"eye", G::Eye, eyeShape},
+    {"eye-off", G::EyeOff,
      [](vec2 p) {
          return unite(cut(eyeShape(p), capsule(p, {-0.85f, -0.85f}, {0.85f, 0.85f}, 0.22f)),
                       capsule(p, {-0.85f, -0.85f}, {0.85f, 0.85f}, 0.1f));
      }},
-    {"back",
+    {"back", G::Back,
      [](vec2 p) {
          return unite(capsule(p, {-0.68f, 0}, {0.7f, 0}, 0.13f),
                       unite(capsule(p, {-0.68f, 0}, {-0.12f, -0.56f}, 0.13f), capsule(p, {-0.68f, 0}, {-0.12f, 0.56f}, 0.13f)));
      }},
-    {"next",
+    {"next", G::Next,
      [](vec2 p) {
          p.x = -p.x;
          return unite(capsule(p, {-0.68f, 0}, {0.7f, 0}, 0.13f),
                       unite(capsule(p, {-0.68f, 0}, {-0.12f, -0.56f}, 0.13f), capsule(p, {-0.68f, 0}, {-0.12f, 0.56f}, 0.13f)));
      }},
-    {"lock",
+    {"lock", G::Lock,
      [](vec2 p) {
          const float body = roundBox(p, {0, 0.38f}, {0.66f, 0.52f}, 0.14f);
          const float arc = std::max(std::fabs(circle(p, {0, -0.22f}, 0.4f)) - 0.12f, p.y + 0.22f);
@@ -109,31 +112,50 @@ const struct {
          const float hole = unite(circle(p, {0, 0.3f}, 0.14f), roundBox(p, {0, 0.5f}, {0.06f, 0.18f}, 0.03f));
          return cut(unite(body, unite(arc, legs)), hole);
      }},
-    {"play", [](vec2 p) { return polygon(p, {{-0.42f, -0.68f}, {0.72f, 0.0f}, {-0.42f, 0.68f}}) - 0.1f; }},
-    {"video",
+    {"play", G::Play, [](vec2 p) { return polygon(p, {{-0.42f, -0.68f}, {0.72f, 0.0f}, {-0.42f, 0.68f}}) - 0.1f; }},
+    {"video", G::Video,
      [](vec2 p) {
          return unite(roundBox(p, {-0.24f, 0}, {0.6f, 0.5f}, 0.14f),
                       polygon(p, {{0.3f, 0.0f}, {0.9f, -0.42f}, {0.9f, 0.42f}}) - 0.06f);
      }},
-    {"close",
+    {"close", G::Close,
      [](vec2 p) {
          return unite(capsule(p, {-0.6f, -0.6f}, {0.6f, 0.6f}, 0.14f), capsule(p, {-0.6f, 0.6f}, {0.6f, -0.6f}, 0.14f));
      }},
-    {"check",
+    {"check", G::Check,
      [](vec2 p) {
          return unite(capsule(p, {-0.68f, 0.05f}, {-0.22f, 0.52f}, 0.14f), capsule(p, {-0.22f, 0.52f}, {0.72f, -0.52f}, 0.14f));
      }},
-    {"plus",
+    {"plus", G::Plus,
      [](vec2 p) { return unite(capsule(p, {-0.7f, 0}, {0.7f, 0}, 0.14f), capsule(p, {0, -0.7f}, {0, 0.7f}, 0.14f)); }},
-    {"star", [](vec2 p) { return polygon(p, starPoints(0.95f, 0.45f)) - 0.04f; }},
-    {"coin",
+    {"star", G::Star, [](vec2 p) { return polygon(p, starPoints(0.95f, 0.45f)) - 0.04f; }},
+    {"coin", G::Coin,
      [](vec2 p) { return unite(std::fabs(circle(p, {0, 0}, 0.78f)) - 0.13f, polygon(p, starPoints(0.45f, 0.21f)) - 0.02f); }},
 };
 
-GlyphFn findGlyph(const std::string& name) {
+GlyphFn glyphFn(G glyph) {
     for (const auto& g : kGlyphs)
-        if (name == g.name) return g.fn;
+        if (glyph == g.glyph) return g.fn;
     return nullptr;
+}
+
+std::optional<G> findGlyph(const std::string& name) {
+    for (const auto& g : kGlyphs)
+        if (name == g.name) return g.glyph;
+    return std::nullopt;
+}
+
+using S = Picture::Shape;
+const struct {
+    const char* name;
+    S shape;
+} kShapes[] = {{"", S::Rect},       {"rect", S::Rect}, {"roundrect", S::RoundRect}, {"pill", S::Pill},
+               {"circle", S::Circle}, {"ring", S::Ring}, {"chip", S::Chip},           {"coin", S::Coin}};
+
+std::string glyphNames() {
+    std::string out;
+    for (const auto& g : kGlyphs) out += (out.empty() ? "" : ", ") + std::string(g.name);
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,7 +205,7 @@ struct Frame {
     vec2 unit(vec2 p) const { return (p - centre) / radius; }
 };
 
-void drawRound(Canvas& c, const Frame& f, const std::string& name) {
+void drawRound(Canvas& c, const Frame& f, const Picture& pic) {
     auto solid = [](glm::vec4 col) { return [col](vec2) { return col; }; };
     auto inUnits = [&](auto fn) { return [&f, fn](vec2 p) { return fn(f.unit(p)) * f.radius; }; };
     auto vertical = [&](glm::vec4 top, glm::vec4 bottom) {
@@ -198,11 +220,12 @@ void drawRound(Canvas& c, const Frame& f, const std::string& name) {
                 });
     };
 
-    if (name == "circle") {
+    const S shape = pic.shape();
+    if (shape == S::Circle) {
         c.layer(inUnits([](vec2 u) { return circle(u, {0, 0}, 1.0f); }), solid(hex(0xffffff)));
-    } else if (name == "ring") {
+    } else if (shape == S::Ring) {
         c.layer(inUnits([](vec2 u) { return std::fabs(circle(u, {0, 0}, 0.86f)) - 0.12f; }), solid(hex(0xffffff)));
-    } else if (name == "chip") {
+    } else if (shape == S::Chip) {
         shadow(0.9f, 0.25f);
         c.layer(inUnits([](vec2 u) { return circle(u, {0, 0}, 0.92f); }), [&f](vec2 p) {
             const float r = glm::length(f.unit(p));
@@ -210,7 +233,7 @@ void drawRound(Canvas& c, const Frame& f, const std::string& name) {
         });
         c.layer(inUnits([](vec2 u) { return glm::length((u - vec2(-0.28f, -0.34f)) * vec2(1.0f, 1.5f)) - 0.3f; }),
                 solid(hex(0xffffff, 0.35f)));
-    } else if (name == "coin") {
+    } else if (shape == S::Coin) {
         shadow(0.92f, 0.22f);
         c.layer(inUnits([](vec2 u) { return circle(u, {0, 0}, 0.95f); }), solid(hex(0xe0931a)));
         c.layer(inUnits([](vec2 u) { return circle(u, {0, 0}, 0.8f); }), vertical(hex(0xffe27a), hex(0xffbf2a)));
@@ -219,35 +242,62 @@ void drawRound(Canvas& c, const Frame& f, const std::string& name) {
                 solid(hex(0xe8901a)));
         c.layer(inUnits([](vec2 u) { return cut(circle(u, {0, 0}, 0.8f), circle(u, {0.1f, 0.12f}, 0.8f)); }),
                 solid(hex(0xffffff, 0.5f)));
-    } else if (name.rfind("icon:", 0) == 0) {
-        const GlyphFn g = findGlyph(name.substr(5));
+    } else if (shape == S::Icon) {
+        const GlyphFn g = glyphFn(pic.glyph());
         shadow(0.9f, 0.28f);
         c.layer(inUnits([](vec2 u) { return circle(u, {0, 0}, 0.92f); }), vertical(hex(0xffffff), hex(0xf0eafb)));
         c.layer(inUnits([](vec2 u) { return std::fabs(circle(u, {0, 0}, 0.92f)) - 0.012f; }), solid(hex(0xd9cff0)));
         constexpr float kGlyph = 0.46f;
         if (g) c.layer(inUnits([g](vec2 u) { return g(u / kGlyph) * kGlyph; }), solid(hex(kInk)));
-    } else if (name.rfind("glyph:", 0) == 0) {
-        const GlyphFn g = findGlyph(name.substr(6));
+    } else if (shape == S::Glyph) {
+        const GlyphFn g = glyphFn(pic.glyph());
         if (g) c.layer(inUnits([g](vec2 u) { return g(u); }), solid(hex(0xffffff)));
     }
 }
 
-bool isRound(const std::string& name) {
-    return name == "circle" || name == "ring" || name == "chip" || name == "coin" ||
-           (name.rfind("icon:", 0) == 0 && findGlyph(name.substr(5))) ||
-           (name.rfind("glyph:", 0) == 0 && findGlyph(name.substr(6)));
-}
-
 }  // namespace
 
-bool known(const std::string& name) {
-    return isPlain(name) || name == "roundrect" || name == "pill" || isRound(name);
+}  // namespace pictures
+
+Picture::Picture(const std::string& name) : name_(name) {
+    if (auto p = parse(name)) *this = *p;
 }
 
-bool isPlain(const std::string& name) { return name.empty() || name == "rect"; }
+std::optional<Picture> Picture::parse(const std::string& name, std::string* why) {
+    Picture p;
+    p.name_ = name;
+    for (const auto& k : pictures::kShapes)
+        if (name == k.name) {
+            p.shape_ = k.shape;
+            return p;
+        }
+    const std::pair<const char*, Shape> prefixed[] = {{"icon:", Shape::Icon}, {"glyph:", Shape::Glyph}};
+    for (const auto& [prefix, shape] : prefixed) {
+        const std::string pre = prefix;
+        if (name.rfind(pre, 0) != 0) continue;
+        if (auto g = pictures::findGlyph(name.substr(pre.size()))) {
+            p.shape_ = shape;
+            p.glyph_ = *g;
+            return p;
+        }
+        if (why) *why = "unknown glyph \"" + name.substr(pre.size()) + "\" in \"" + name + "\" (glyphs: " + pictures::glyphNames() + ")";
+        return std::nullopt;
+    }
+    if (why)
+        *why = "unknown picture \"" + name + "\" (pictures: rect, roundrect, pill, circle, ring, chip, coin, icon:GLYPH, glyph:GLYPH; glyphs: " +
+               pictures::glyphNames() + ")";
+    return std::nullopt;
+}
+
+namespace pictures {
+
+bool known(const std::string& name) { return Picture::parse(name).has_value(); }
+
+bool isPlain(const Picture& picture) { return picture.plain(); }
 
 std::vector<std::string> allNames() {
-    std::vector<std::string> out{"", "rect", "roundrect", "pill", "circle", "ring", "chip", "coin"};
+    std::vector<std::string> out;
+    for (const auto& k : kShapes) out.push_back(k.name);
     for (const auto& g : kGlyphs) {
         out.push_back(std::string("icon:") + g.name);
         out.push_back(std::string("glyph:") + g.name);
@@ -255,22 +305,24 @@ std::vector<std::string> allNames() {
     return out;
 }
 
-void raster(const std::string& name, int w, int h, float unit, std::vector<std::uint8_t>& rgba) {
+void raster(const Picture& picture, int w, int h, float unit, std::vector<std::uint8_t>& rgba) {
     w = std::max(w, 1);
     h = std::max(h, 1);
     Canvas c(w, h);
     const vec2 half(static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f);
     const auto white = [](vec2) { return glm::vec4(1.0f); };
-    if (name == "roundrect" || name == "pill") {
+    const S shape = picture.shape();
+    if (shape == S::RoundRect || shape == S::Pill) {
         const float shortSide = std::min(half.x, half.y);
-        const float r = name == "pill" ? shortSide : std::min(0.6f * shortSide, 60.0f * std::max(unit, 0.01f));
+        const float r = shape == S::Pill ? shortSide : std::min(0.6f * shortSide, 60.0f * std::max(unit, 0.01f));
         c.layer([&](vec2 p) { return roundBox(p, half, half, r); }, white);
-    } else if (isRound(name)) {
-        drawRound(c, Frame{half, std::min(half.x, half.y)}, name);
+    } else if (shape != S::Rect) {
+        drawRound(c, Frame{half, std::min(half.x, half.y)}, picture);
     } else {
         c.layer([](vec2) { return -1.0f; }, white);
     }
     c.store(rgba);
 }
 
-}  // namespace qb::pictures
+}  // namespace pictures
+}  // namespace qb

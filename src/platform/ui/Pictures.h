@@ -14,13 +14,45 @@
 // Glyph names: home, camera, eye, eye-off, back, next, lock, play, video, close, check, plus,
 // star, coin.
 //
-// An unknown name draws a plain rectangle (so a typo is visible, not invisible).
+// A scene file's unknown name is an error when the scene is built; a name set in code that is
+// unknown draws a plain rectangle (so a typo is visible, not invisible).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace qb::pictures {
+namespace qb {
+
+/// A picture name, parsed once when it is set.
+class Picture {
+public:
+    enum class Shape : std::uint8_t { Rect, RoundRect, Pill, Circle, Ring, Chip, Coin, Icon, Glyph };
+    enum class Glyph : std::uint8_t { None, Home, Camera, Eye, EyeOff, Back, Next, Lock, Play, Video, Close, Check, Plus, Star, Coin };
+
+    Picture() = default;  // "": a plain rectangle
+    Picture(const std::string& name);
+    Picture(const char* name) : Picture(std::string(name)) {}
+    /// The picture of a known name, else nothing and `why` says what is wrong and what is valid.
+    static std::optional<Picture> parse(const std::string& name, std::string* why = nullptr);
+
+    const std::string& name() const { return name_; }
+    operator const std::string&() const { return name_; }
+    Shape shape() const { return shape_; }
+    Glyph glyph() const { return glyph_; }
+    bool plain() const { return shape_ == Shape::Rect; }
+
+    friend bool operator==(const Picture& a, const Picture& b) { return a.name_ == b.name_; }
+    friend bool operator==(const Picture& a, const std::string& b) { return a.name_ == b; }
+    friend bool operator==(const Picture& a, const char* b) { return a.name_ == b; }
+
+private:
+    std::string name_;
+    Shape shape_ = Shape::Rect;
+    Glyph glyph_ = Glyph::None;
+};
+
+namespace pictures {
 
 /// Whether `name` is one of the pictures above.
 bool known(const std::string& name);
@@ -29,10 +61,11 @@ bool known(const std::string& name);
 std::vector<std::string> allNames();
 
 /// Whether the picture is a plain rectangle, drawn without a texture.
-bool isPlain(const std::string& name);
+bool isPlain(const Picture& picture);
 
 /// Draws the picture into premultiplied RGBA8, `w` x `h` pixels, rows from the top.
 /// `unit` is pixels per canvas unit (it sets the corner radius of "roundrect").
-void raster(const std::string& name, int w, int h, float unit, std::vector<std::uint8_t>& rgba);
+void raster(const Picture& picture, int w, int h, float unit, std::vector<std::uint8_t>& rgba);
 
-}  // namespace qb::pictures
+}  // namespace pictures
+}  // namespace qb

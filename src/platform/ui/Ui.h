@@ -4,6 +4,7 @@
 // A canvas scales to the real screen by the geometric mean of the width and height ratios,
 // so a layout keeps its proportions on any aspect ratio while anchors pin it to the edges.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Drawn.h"
 #include "platform/scene/Ref.h"
+#include "platform/ui/Pictures.h"
 
 namespace qb {
 
@@ -43,13 +45,16 @@ struct ScreenRect {
     glm::vec2 center() const { return (min + max) * 0.5f; }
 };
 
+/// "left", "center", "right" in a scene file.
+enum class TextAlign : std::uint8_t { Left, Center, Right };
+enum class FillMethod : std::uint8_t { None, Horizontal };
+
 class Text : public Component {
 public:
     Drawn<std::string> text;
     Drawn<float> fontSize{48.0f};
     Drawn<glm::vec4> color{glm::vec4(0.15f, 0.12f, 0.25f, 1)};
-    /// "left", "center" or "right".
-    Drawn<std::string> alignment{"center"};
+    Drawn<TextAlign> alignment{TextAlign::Center};
     bool raycastTarget = false;
 };
 
@@ -58,11 +63,11 @@ public:
     /// Procedural picture: "rect", "roundrect", "pill", "circle", "ring", "chip", "coin",
     /// "icon:NAME" (a round button), "glyph:NAME" ("" = plain); the full list of names and
     /// glyphs is in ui/Pictures.h.
-    Drawn<std::string> picture{"roundrect"};
+    Drawn<Picture> picture{Picture("roundrect")};
     Drawn<glm::vec4> color{glm::vec4(1)};  // tint (rgb) and opacity (a)
     Drawn<float> fillAmount{1.0f};
-    /// "none" or "horizontal": how fillAmount crops the picture.
-    Drawn<std::string> fillMethod{"none"};
+    /// How fillAmount crops the picture ("none" or "horizontal" in a scene file).
+    Drawn<FillMethod> fillMethod{FillMethod::None};
     bool raycastTarget = true;
 
     float opacity() const { return color.get().a; }

@@ -113,9 +113,9 @@ std::string UiRenderer::init() {
     return "";
 }
 
-GLuint UiRenderer::pictureTexture(const std::string& picture, int w, int h, float unit) {
+GLuint UiRenderer::pictureTexture(const Picture& picture, int w, int h, float unit) {
     if (pictures::isPlain(picture)) return white_;
-    const auto key = std::make_tuple(picture, w, h, static_cast<int>(std::lround(unit * 1000.0f)));
+    const auto key = std::make_tuple(picture.shape(), picture.glyph(), w, h, static_cast<int>(std::lround(unit * 1000.0f)));
     auto it = pictures_.find(key);
     if (it != pictures_.end()) {
         it->second.lastUsed = frame_;
@@ -148,7 +148,7 @@ void UiRenderer::drawImage(const Image& img, const Outline* outline, glm::vec2 m
     const glm::vec2 size = max - min;
     if (size.x < 0.5f || size.y < 0.5f || img.color.get().a <= 0.0f) return;
     float fill = 1.0f;
-    if (img.fillMethod == "horizontal") fill = std::clamp(img.fillAmount.get(), 0.0f, 1.0f);
+    if (img.fillMethod == FillMethod::Horizontal) fill = std::clamp(img.fillAmount.get(), 0.0f, 1.0f);
     if (fill <= 0.0f) return;
     const int w = static_cast<int>(std::ceil(size.x)), h = static_cast<int>(std::ceil(size.y));
     const GLuint tex = pictureTexture(img.picture, w, h, scale);
@@ -203,8 +203,8 @@ void UiRenderer::drawText(const Text& text, const Outline* outline, glm::vec2 mi
     std::vector<float> v;
     for (const TextLine& line : lines) {
         float pen = min.x;
-        if (text.alignment == "center") pen = (min.x + max.x - line.width) * 0.5f;
-        else if (text.alignment == "right") pen = max.x - line.width;
+        if (text.alignment == TextAlign::Center) pen = (min.x + max.x - line.width) * 0.5f;
+        else if (text.alignment == TextAlign::Right) pen = max.x - line.width;
         for (std::size_t i = 0; i < line.codepoints.size(); ++i) {
             const std::uint32_t cp = line.codepoints[i];
             if (i) pen += font.kerning(line.codepoints[i - 1], cp) * k;

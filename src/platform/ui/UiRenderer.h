@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/render/Gl.h"
+#include "platform/ui/Pictures.h"
 
 namespace qb {
 
@@ -37,7 +38,7 @@ private:
         GLuint id = 0;
         std::uint64_t lastUsed = 0;
     };
-    GLuint pictureTexture(const std::string& picture, int w, int h, float unit);
+    GLuint pictureTexture(const Picture& picture, int w, int h, float unit);
     void drawImage(const Image& img, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale);
     void drawText(const Text& text, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale);
     void quad(const float* verts, int count);
@@ -46,7 +47,7 @@ private:
     std::uint32_t atlasRevision_ = ~0u;
     GLint uScreen_ = -1, uTex_ = -1, uMode_ = -1, uColor_ = -1, uOutline_ = -1, uEdge_ = -1;
     glm::vec2 screen_{1, 1};
-    std::map<std::tuple<std::string, int, int, int>, Texture> pictures_;
+    std::map<std::tuple<Picture::Shape, Picture::Glyph, int, int, int>, Texture> pictures_;
     std::uint64_t frame_ = 0;
     int draws_ = 0;
 };
