@@ -4,25 +4,24 @@
 #include "platform/content/Registry.h"
 #include "platform/scene/GameObject.h"
 
-AdsHandler* AdsHandler::instance = nullptr;
-bool AdsHandler::isOrvale = false;
-float AdsHandler::timeStore = 0.0f;
-qb::Ref<AdsHandler> AdsHandler::survivor;
+// Each engine has its own bare handler, surviving handler and stopwatch.
+qb::EngineLocal<AdsHandler> AdsHandler::instance;
+qb::EngineLocal<float> AdsHandler::timeStore;
+qb::EngineLocal<qb::Ref<AdsHandler>> AdsHandler::survivor;
 
 namespace {
 qb::AdsMediation& mediation() { return qb::engine().ads(); }
 }  // namespace
 
 AdsHandler& AdsHandler::Instance() {
-    if (!instance) instance = new AdsHandler();  // a bare service object; lives until the process ends
-    return *instance;
+    return instance.get();  // a bare service object, one per engine
 }
 
 void AdsHandler::Awake() {
     // Every menu visit builds another handler from the scene content. Only the first one
     // survives and keeps the stopwatch; a later one does the mediation steps and removes
     // itself, or the stopwatch would run once more per visit.
-    AdsHandler* kept = survivor.get();
+    AdsHandler* kept = survivor->get();
     duplicate_ = kept && kept != this;
     if (!duplicate_) {
         qb::engine().dontDestroyOnLoad(gameObject());
@@ -41,7 +40,7 @@ void AdsHandler::Update() {
 }
 
 void AdsHandler::OnDestroy() {
-    if (survivor.get() == this) survivor = nullptr;
+    if (survivor->get() == this) survivor = nullptr;
 }
 
 void AdsHandler::ShowIntestitial() {

@@ -2,6 +2,7 @@
 // sits on a root object of the menu, survives scene loads, sets up the ads mediation and paces
 // the alternating and timed interstitials with the shared stopwatch `timeStore`.
 #pragma once
+#include "platform/app/EngineLocal.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 
@@ -14,7 +15,7 @@ public:
     bool isBannerOnTop = false;
     bool isBannerShow = false;
     /// Seconds since the last reset by ShowIntestitial or ShowShuffleOrvaleAdmob.
-    static float timeStore;
+    static qb::EngineLocal<float> timeStore;
 
     void Awake() override;
     void Update() override;
@@ -35,12 +36,11 @@ public:
     bool isDuplicate() const { return duplicate_; }
 
 private:
-    static AdsHandler* instance;
-    static bool isOrvale;  // kept from the game's history; nothing reads it
+    static qb::EngineLocal<AdsHandler> instance;
     /// Videos shown through the ad service give no reward.
     static void CloseMethod(bool result);
 
     /// The one handler whose per-frame step advances timeStore.
-    static qb::Ref<AdsHandler> survivor;
+    static qb::EngineLocal<qb::Ref<AdsHandler>> survivor;
     bool duplicate_ = false;
 };

@@ -2,12 +2,10 @@
 
 #include "platform/app/Engine.h"
 
-VibrationManager* VibrationManager::instance = nullptr;
+qb::EngineLocal<VibrationManager> VibrationManager::instance{
+    [] { return std::shared_ptr<VibrationManager>(new VibrationManager()); }};
 
-VibrationManager& VibrationManager::Instance() {
-    if (!instance) instance = new VibrationManager();  // lives until the process ends
-    return *instance;
-}
+VibrationManager& VibrationManager::Instance() { return instance.get(); }
 
 namespace {
 qb::HapticsPackage* package() {

@@ -1,6 +1,7 @@
 // The haptics service: named operations over the platform's haptics package, behind one
-// switch. A process-wide singleton, created on first use and never replaced.
+// switch. One per engine, created on first use and never replaced.
 #pragma once
+#include "platform/app/EngineLocal.h"
 
 class VibrationManager {
 public:
@@ -24,10 +25,10 @@ public:
     VibrationManager(const VibrationManager&) = delete;
     VibrationManager& operator=(const VibrationManager&) = delete;
 
-    /// Whether the single instance exists yet (tests).
-    static bool created() { return instance != nullptr; }
+    /// Whether the running engine's instance exists yet (tests).
+    static bool created() { return instance.made(); }
 
 private:
     VibrationManager() : isVibrate(true) {}
-    static VibrationManager* instance;
+    static qb::EngineLocal<VibrationManager> instance;
 };

@@ -39,19 +39,10 @@ Engine& engine() {
     return *gCurrent;
 }
 
-void reportFailure(Component& c, const char* what) {
-    try {
-        throw;
-    } catch (const EmptyReference& e) {
-        log(c.typeName() + ": reference '" + e.field + "' is empty; " + what + " abandoned");
-    } catch (const std::exception& e) {
-        log(c.typeName() + ": " + e.what() + "; " + what + " abandoned");
-    }
-}
-
 Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
     previous_ = gCurrent;
     gCurrent = this;
+    Log::setCurrent(&log_);
     random_.seed(opts_.seed);
     screen_ = opts_.screen;
     if (opts_.memorySettings || opts_.dataDir.empty()) {
@@ -81,7 +72,16 @@ Engine::~Engine() {
         if (a.doc.valid()) a.doc.wait();
     active_.reset();
     persistent_.reset();
-    if (gCurrent == this) gCurrent = previous_;
+    if (gCurrent == this) {
+        gCurrent = previous_;
+        Log::setCurrent(previous_ ? &previous_->log_ : nullptr);
+    }
+}
+
+void* Engine::localSlot(const void* key, const std::function<std::shared_ptr<void>()>& make) {
+    auto it = locals_.find(key);
+    if (it == locals_.end()) it = locals_.emplace(key, make()).first;
+    return it->second.get();
 }
 
 void Engine::setAudio(std::unique_ptr<AudioOutput> a) { audio_ = a ? std::move(a) : std::make_unique<SilentAudio>(); }

@@ -1,7 +1,9 @@
 // The engine: services, scenes and the frame loop that drives every component.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <future>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/content/Content.h"
+#include "platform/core/Failure.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
@@ -145,7 +148,7 @@ public:
     /// Every object of the running scenes, depth first.
     std::vector<GameObject*> liveObjects();
 
-    /// Runs `fn`, turning an empty reference or another failure into a log line.
+    /// Runs a step of `c`: a failure inside it is logged as "<Type>: ...; <what> abandoned".
     template <class F>
     void guarded(Component& c, const char* what, F&& fn);
 
@@ -154,6 +157,11 @@ private:
     friend class GameObject;
     friend class Component;
     friend struct EngineAccess;
+    template <class>
+    friend class EngineLocal;
+    // EngineLocal values by the address of their EngineLocal.
+    void* localSlot(const void* key, const std::function<std::shared_ptr<void>()>& make);
+    bool hasLocal(const void* key) const { return locals_.count(key) != 0; }
     void activateTree(GameObject& o);
     void deactivateTree(GameObject& o);
     void awakeComponent(Component& c);
@@ -187,6 +195,7 @@ private:
     std::unique_ptr<AdsMediation> ads_;
     std::unique_ptr<LinkOpener> links_;
     std::unique_ptr<AudioOutput> audio_;
+    std::unordered_map<const void*, std::shared_ptr<void>> locals_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;
 
@@ -233,15 +242,9 @@ private:
     Engine& e_;
 };
 
-void reportFailure(Component& c, const char* what);
-
 template <class F>
 void Engine::guarded(Component& c, const char* what, F&& fn) {
-    try {
-        fn();
-    } catch (...) {
-        reportFailure(c, what);
-    }
+    runGuarded(c.typeName(), what, std::forward<F>(fn));
 }
 
 }  // namespace qb

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/app/Engine.h"
+#include "platform/core/Failure.h"
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 
@@ -91,9 +91,7 @@ bool Registry::call(Component& c, const std::string& op, const OpArg& arg) const
 }
 
 void Registry::call(Component& c, const OpInfo& op, const OpArg& arg) const {
-    Engine* e = Engine::current();
-    if (e) e->guarded(c, op.name.c_str(), [&] { op.call(c, arg); });
-    else op.call(c, arg);
+    runGuarded(c.typeName(), op.name.c_str(), [&] { op.call(c, arg); });
 }
 
 }  // namespace qb

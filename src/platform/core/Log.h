@@ -1,4 +1,5 @@
 // The game's log: plain lines, kept for tests and dumps, optionally echoed to a stream.
+// A leaf: it knows nothing of the engine, which makes its log the one log() writes to.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,12 +14,16 @@ public:
     /// Echo every line to stdout as it is written (the windowed game does).
     void setEcho(bool on) { echo_ = on; }
 
+    /// The log that log() writes to; setCurrent returns the one it replaces.
+    static Log* current();
+    static Log* setCurrent(Log* log);
+
 private:
     std::vector<std::string> lines_;
     bool echo_ = false;
 };
 
-/// Writes to the log of the running engine (or stderr when none runs).
+/// Writes to the current log (the running engine's), or to stderr when there is none.
 void log(const std::string& line);
 
 /// Engine diagnostics (not game output): stderr, with a subsystem prefix by convention.

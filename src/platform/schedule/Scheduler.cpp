@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/content/Registry.h"
+#include "platform/core/Failure.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
@@ -13,19 +14,6 @@ namespace qb {
 namespace {
 // Scaled time is summed from frame steps; this absorbs the rounding of that sum.
 constexpr double kTimeEpsilon = 1e-6;
-
-void reportFailure(const Component* owner, std::exception_ptr err, const char* what) {
-    const std::string who = owner ? owner->typeName() : std::string("routine");
-    try {
-        std::rethrow_exception(err);
-    } catch (const EmptyReference& e) {
-        log(who + ": reference '" + e.field + "' is empty; " + what + " abandoned");
-    } catch (const std::exception& e) {
-        log(who + ": " + e.what() + "; " + what + " abandoned");
-    } catch (...) {
-        log(who + ": unknown failure; " + what + " abandoned");
-    }
-}
 }  // namespace
 
 Scheduler::~Scheduler() { clear(); }
@@ -43,7 +31,7 @@ bool Scheduler::step(Entry& e, std::uint64_t frame, double time) {
     e.running = false;
     auto& p = e.h.promise();
     if (p.error) {
-        reportFailure(e.alive.expired() ? nullptr : e.owner, p.error, "routine");
+        reportFailure(e.alive.expired() ? std::string("routine") : e.owner->typeName(), "routine", p.error);
         return false;
     }
     if (e.h.done() || e.dead) return false;
@@ -159,11 +147,7 @@ void Scheduler::runDueInvokes(double time) {
         // A period of 0 still means "again next frame", never a tight loop.
         invokes_[i].nextAt = invokes_[i].period > 0 ? invokes_[i].nextAt + invokes_[i].period : time;
         // Like the invocations players know, these keep firing while the component is off.
-        try {
-            Registry::instance().call(*owner, op, OpArg{});
-        } catch (...) {
-            reportFailure(owner, std::current_exception(), "invocation");
-        }
+        runGuarded(owner->typeName(), "invocation", [&] { Registry::instance().call(*owner, op, OpArg{}); });
     }
     --depth_;
     compact();

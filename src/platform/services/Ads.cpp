@@ -23,13 +23,7 @@ const char* positionName(BannerPosition p) { return p == BannerPosition::Top ? "
 // A callback of the game must not take the mediation down with it.
 template <class F>
 void callBack(const char* what, F&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        log(std::string("ads: the ") + what + " callback failed: " + e.what());
-    } catch (...) {
-        log(std::string("ads: the ") + what + " callback failed");
-    }
+    runGuarded("ads", what, std::forward<F>(fn));
 }
 }  // namespace
 
@@ -110,7 +104,7 @@ std::string RecordingAds::closeInterstitial() {
     open_.pop_front();
     requests_[o.request].outcome = "closed";
     changed();
-    if (o.onClose) callBack("interstitial close", o.onClose);
+    if (o.onClose) callBack("interstitial close callback", o.onClose);
     return "";
 }
 
@@ -122,7 +116,7 @@ std::string RecordingAds::endRewarded(bool finished) {
     requests_[o.request].outcome = finished ? "finished" : "skipped";
     // The screen (and a paused game) is released before the game hears the result.
     changed();
-    if (o.onComplete) callBack("rewarded video", [&] { o.onComplete(finished); });
+    if (o.onComplete) callBack("rewarded video callback", [&] { o.onComplete(finished); });
     return "";
 }
 

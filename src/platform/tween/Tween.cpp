@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/Log.h"
+#include "platform/core/Failure.h"
 #include "platform/core/MathUtil.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Ui.h"
@@ -123,15 +123,7 @@ void TweenManager::advance(float dt) {
             t.dead = true;
             auto done = std::move(t.onComplete);
             // May add tweens: `t` is not touched after this. A failure ends only this action.
-            if (done) {
-                try {
-                    done();
-                } catch (const EmptyReference& e) {
-                    log("tween completion: reference '" + e.field + "' is empty; completion abandoned");
-                } catch (const std::exception& e) {
-                    log(std::string("tween completion: ") + e.what() + "; completion abandoned");
-                }
-            }
+            if (done) runGuarded("tween completion", "completion", done);
         }
     }
     tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.dead; }), tweens_.end());

@@ -1,28 +1,6 @@
-#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 
-#include <cstdio>
-#include <iostream>
-
-#include "platform/app/Engine.h"
-
 namespace qb {
-
-void Log::write(const std::string& line) {
-    lines_.push_back(line);
-    if (echo_) std::cout << line << '\n' << std::flush;
-}
-
-void log(const std::string& line) {
-    if (Engine* e = Engine::current()) e->log().write(line);
-    else std::cerr << line << '\n';
-}
-
-static bool gDiagQuiet = false;
-void setDiagQuiet(bool quiet) { gDiagQuiet = quiet; }
-void diag(const std::string& line) {
-    if (!gDiagQuiet) std::cerr << line << '\n';
-}
 
 // xorshift128+ seeded through splitmix64.
 void Random::seed_(std::uint64_t s) {
