@@ -89,7 +89,7 @@ TEST_F(Rubber, TheFramePopsButPaysNothingAndHasNothingToSink) {
     EXPECT_EQ(starts("Sounds/Thump"), 1);
     EXPECT_EQ(starts("Sounds/Snap"), 0);
     EXPECT_EQ(coins(), 0);
-    EXPECT_EQ(logged("blend run"), 0);
+    EXPECT_EQ(logged("blend run"), 1) << "the press animation starts whatever was hit";
 }
 
 TEST(RubberCreation, FloorsWhenCreatedAndShowsTheBalanceAtSceneStart) {

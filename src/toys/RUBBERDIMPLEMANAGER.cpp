@@ -25,7 +25,8 @@ void RUBBERDIMPLEMANAGER::Update() {
                 sound->play();
                 coins::AwardCoin(counterText);
             }
-            if (obj.getComponent<qb::SkinnedMeshRenderer>()) StartCoroutine(WaitForBlend(obj.ref()));
+            // Whatever the tag; an object without a skinned mesh logs its start but does not move.
+            StartCoroutine(WaitForBlend(obj.ref()));
         }
     }
     if (in.pointerUp) {
