@@ -10,7 +10,7 @@
 
 namespace {
 
-using PR = PanelRules;
+using PR = ColourPanelRules;
 
 std::string where(const qb::GameObject& o) { return "'" + qb::pathOf(o) + "'"; }
 
@@ -54,7 +54,7 @@ void needMaterials(const std::vector<qb::MaterialPtr>& list, int n, const char* 
 }
 
 void panelsContract(ColourPanels& c, qb::Contract& k) {
-    const PanelRules& r = c.rules();
+    const ColourPanelRules& r = c.rules();
     const std::pair<const char*, const qb::ObjectRef*> objects[] = {
         {"UIparent", &c.UIparent}, {"showuibutton", &c.showuibutton}, {"hideuiButton", &c.hideuiButton},
         {"colorMainButton", &c.colorMainButton}, {"colorMainOutLineButton", &c.colorMainOutLineButton},

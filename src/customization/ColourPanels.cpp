@@ -89,14 +89,14 @@ void ColourPanels::change_color(int index) {
 void ColourPanels::setBase(int k) {
     const qb::MaterialPtr m = pick(basemat, k);
     if (!m) return;  // no swatch passes an index beyond the list; the check says so
-    if (rules_.base == PanelRules::Base::DefaltChild2) setRendererMaterial(childOf(*Defalt, 2), m);
+    if (rules_.base == ColourPanelRules::Base::DefaltChild2) setRendererMaterial(childOf(*Defalt, 2), m);
     else setRendererMaterial(*baseobj, m);
 }
 
 void ColourPanels::setColour(int k) {
     const qb::MaterialPtr m = pick(mat, k);
     if (!m) return;
-    if (rules_.colour == PanelRules::Colour::DefaltChild0) {
+    if (rules_.colour == ColourPanelRules::Colour::DefaltChild0) {
         for (auto& d : childOf(*Defalt, 0).children()) setSkinMaterial(*d, m);
     } else {
         paintLayers(rules_.dimples, [&](int) { return m; });

@@ -3,9 +3,9 @@
 // show/hide toggle for the whole customization UI.
 //
 // Five classes share this one implementation: the marker, tab, camera and toggle rules live in
-// ColourPanels; what sets the classes apart is data (PanelRules) and the two hooks that put a
-// chosen material on the board. Each choice is kept in the stored settings and comes back when
-// the scene opens (StoredChoices).
+// ColourPanels; what sets the classes apart is data (ColourPanelRules) and the two hooks that
+// put a chosen material on the board. Each choice is kept in the stored settings and comes back
+// when the scene opens (StoredChoices).
 #pragma once
 #include <optional>
 #include <vector>
@@ -15,7 +15,7 @@
 #include "platform/scene/GameObject.h"
 
 /// Every point in which the five customizers differ.
-struct PanelRules {
+struct ColourPanelRules {
     enum class Base {
         DefaltChild2,  // the mesh renderer of child 2 of Defalt
         BaseObj,       // the mesh renderer of baseobj
@@ -44,28 +44,28 @@ struct PanelRules {
 };
 
 namespace panels {
-using B = PanelRules::Base;
-using C = PanelRules::Colour;
+using B = ColourPanelRules::Base;
+using C = ColourPanelRules::Colour;
 // The five tables of differences.
-inline const PanelRules kCustomization{
+inline const ColourPanelRules kCustomization{
     .handled = 6, .tabReset = 6, .startPattern = 5, .startBase = 5, .startShape = 5,
     .base = B::DefaltChild2, .colour = C::DefaltChild0, .dimples = 0,
     .baseHidesSwatch = true, .usesMat = true, .softTicks = false, .recordsBase = true, .recordsPattern = false};
 // The tab switch resets all six positions a choice handles, so no marker of the sixth swatch
 // outlives a switch.
-inline const PanelRules kTurtleCustomization{
+inline const ColourPanelRules kTurtleCustomization{
     .handled = 6, .tabReset = 6, .startPattern = 9, .startBase = 6, .startShape = 5,
     .base = B::BaseObj, .colour = C::Layers, .dimples = 6,
     .baseHidesSwatch = true, .usesMat = true, .softTicks = false, .recordsBase = false, .recordsPattern = false};
-inline const PanelRules kVantollCustomizationManager{
+inline const ColourPanelRules kVantollCustomizationManager{
     .handled = 9, .tabReset = 9, .startPattern = 9, .startBase = std::nullopt, .startShape = 5,
     .base = B::TwoShapes, .colour = C::TwoShapes, .dimples = 28,
     .baseHidesSwatch = false, .usesMat = true, .softTicks = false, .recordsBase = true, .recordsPattern = false};
-inline const PanelRules kFlameCustomizationController{
+inline const ColourPanelRules kFlameCustomizationController{
     .handled = 5, .tabReset = 5, .startPattern = std::nullopt, .startBase = std::nullopt, .startShape = std::nullopt,
     .base = B::BaseObj, .colour = C::PatternTable, .dimples = 3,
     .baseHidesSwatch = true, .usesMat = false, .softTicks = true, .recordsBase = false, .recordsPattern = false};
-inline const PanelRules kFootCustomizationManager{
+inline const ColourPanelRules kFootCustomizationManager{
     .handled = 5, .tabReset = 5, .startPattern = 9, .startBase = 6, .startShape = 5,
     .base = B::BaseObj, .colour = C::PatternGrid, .dimples = 6,
     .baseHidesSwatch = true, .usesMat = false, .softTicks = false, .recordsBase = false, .recordsPattern = true};
@@ -103,7 +103,7 @@ public:
     void changeCam();
     void HideShowUI();
 
-    const PanelRules& rules() const { return rules_; }
+    const ColourPanelRules& rules() const { return rules_; }
     bool isFrontCam() const { return isfrontcam; }
     bool isShown() const { return isshow; }
     int selectedPattern() const { return selectedpattern; }
@@ -111,7 +111,7 @@ public:
     int activeShapeIndex() const { return ActiveShapeIndex; }
 
 protected:
-    explicit ColourPanels(const PanelRules& rules) : rules_(rules) {}
+    explicit ColourPanels(const ColourPanelRules& rules) : rules_(rules) {}
 
     /// Puts base material `k` on the board (`k` is any index the button passed).
     virtual void setBase(int k);
@@ -133,7 +133,7 @@ private:
     /// Panel `panel` loses its marker: its first tabReset swatches show, their markers hide.
     void resetPanel(qb::GameObject& panel, qb::GameObject& markers);
 
-    const PanelRules& rules_;
+    const ColourPanelRules& rules_;
     bool isfrontcam = true;
     bool isshow = true;
     StoredChoices choices_{*this};
