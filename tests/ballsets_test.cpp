@@ -252,7 +252,9 @@ TEST(BallSetsPress, TheShownSetsEntryPushesItsBallsAndTurnsTheRing) {
         EXPECT_NEAR(ringY(), 0.0f, 0.5f) << set;
         EXPECT_EQ(weight(4 * set + 0), 0.0f) << "pushing its opposite raised it";
         EXPECT_EQ(b.e.settings().getInt("counter"), 4) << "one coin a press, from the customizer alone";
-        if (set > 0) EXPECT_EQ(weight(0), 0.0f);
+        if (set > 0) {
+            EXPECT_EQ(weight(0), 0.0f);
+        }
     }
 }
 
