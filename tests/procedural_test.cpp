@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <tuple>
 
@@ -16,6 +17,18 @@ using namespace qb;
 using nlohmann::json;
 
 namespace {
+
+// The board outlines as the content names them.
+const json& boardOutlines() {
+    static const json j = json::parse(std::ifstream(QUIBBET_CONTENT_DIR "/outlines.json"));
+    return j;
+}
+
+Polygon boardOutline(const char* name) {
+    Polygon o;
+    for (const json& p : boardOutlines().at(name)) o.emplace_back(p[0].get<float>(), p[1].get<float>());
+    return o;
+}
 
 const DimpleShape kShapes[] = {DimpleShape::Circle, DimpleShape::Square, DimpleShape::Oval, DimpleShape::Triangle,
                                DimpleShape::Star};
@@ -142,7 +155,7 @@ TEST(ProceduralMesh, ClosedMeshesAreWatertightOutwardAndOfTheRightVolume) {
     const float boardArea2 = outlineSignedArea2(outlineRoundedRect(6, 9, 1.2f, holed.cornerSegments));
     RoundedBoardParams holedRound = holed;
     holedRound.bevel = 0.2f;
-    Polygon turtle = outlineTurtle();
+    Polygon turtle = boardOutline("turtle");
     for (glm::vec2& q : turtle) q *= 4.0f;
     struct Case {
         const char* name;
@@ -161,9 +174,9 @@ TEST(ProceduralMesh, ClosedMeshesAreWatertightOutwardAndOfTheRightVolume) {
                                               {placeOutline(dimpleOutline(DimpleShape::Star, 1.0f), {0.3f, 0.4f}),
                                                placeOutline(dimpleOutline(DimpleShape::Circle, 0.8f), {-0.6f, -0.5f})}),
          0.0f, 0.0f},
-        {"slab flame", makeOutlineSlab(outlineFlame(), 0.5f, 0.04f), 0.0f, 0.0f},
-        {"slab foot", makeOutlineSlab(outlineFoot(), 0.5f, 0.03f), 0.0f, 0.0f},
-        {"slab turtle", makeOutlineSlab(outlineTurtle(), 0.5f, 0.04f), 0.0f, 0.0f},
+        {"slab flame", makeOutlineSlab(boardOutline("flame"), 0.5f, 0.04f), 0.0f, 0.0f},
+        {"slab foot", makeOutlineSlab(boardOutline("foot"), 0.5f, 0.03f), 0.0f, 0.0f},
+        {"slab turtle", makeOutlineSlab(boardOutline("turtle"), 0.5f, 0.04f), 0.0f, 0.0f},
         {"slab L, clockwise input", makeOutlineSlab(Polygon(lShape.rbegin(), lShape.rend()), 0.2f, 0.0f), 3 * 0.2f, 1e-4f},
         {"sphere", makeSphere(0.5f, 48), 4.0f / 3.0f * kPi * 0.125f, 0.02f},
         {"box", makeBox({1, 2, 3}), 6.0f, 1e-5f},
@@ -239,7 +252,7 @@ TEST(ProceduralMesh, HolesThatDoNotFitAreLeftOut) {
 }
 
 TEST(ProceduralMesh, BoardOutlinesAreDistinctAndFitTheUnitBox) {
-    const Polygon outlines[] = {outlineFlame(), outlineFoot(), outlineTurtle()};
+    const Polygon outlines[] = {boardOutline("flame"), boardOutline("foot"), boardOutline("turtle")};
     for (const Polygon& o : outlines) {
         EXPECT_GT(outlineSignedArea2(o), 0.0f) << "counter-clockwise";
         glm::vec2 lo(1e9f), hi(-1e9f);
@@ -409,7 +422,7 @@ TEST(ProceduralMesh, JsonBuildsEachGeneratorWithItsKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spec);
         std::string error;
-        const MeshPtr m = makeMesh(json::parse(c.spec), error);
+        const MeshPtr m = makeMesh(json::parse(c.spec), error, &boardOutlines());
         ASSERT_TRUE(m) << error;
         EXPECT_TRUE(error.empty());
         const glm::vec3 ext = m->boundsMax - m->boundsMin;
@@ -447,6 +460,7 @@ TEST(ProceduralMesh, JsonErrorsNameTheKey) {
         {R"({"gen":"outlineSlab","outline":[[0,0],[1,0],[2,0]]})", {"\"outline\"", "area"}},
         {R"({"gen":"outlineSlab","outline":[[0,0],[1,0]]})", {"\"outline\"", "3"}},
         {R"({"gen":"outlineSlab","outline":[[0,0],[1,0],[1,"a"]]})", {"\"outline\"", "point 2"}},
+        {R"({"gen":"outlineSlab","outline":"flam"})", {"\"outline\"", "\"flam\"", "known: circle, flame, foot, turtle"}},
         {R"({"gen":"outlineSlab","outline":"flame","scale":[1,0]})", {"\"scale\""}},
         {R"({"gen":"outlineSlab","outline":"flame","scale":4,"bevel":0.24})", {"\"bevel\"", "too large"}},
         {R"({"gen":"roundedBoard","holes":{"shape":"star"}})", {"\"holes\"", "list"}},
@@ -468,7 +482,7 @@ TEST(ProceduralMesh, JsonErrorsNameTheKey) {
     };
     for (const auto& [spec, needles] : cases) {
         std::string error;
-        EXPECT_FALSE(makeMesh(json::parse(spec), error)) << spec;
+        EXPECT_FALSE(makeMesh(json::parse(spec), error, &boardOutlines())) << spec;
         for (const char* needle : needles) EXPECT_NE(error.find(needle), std::string::npos) << spec << " -> " << error;
     }
 }

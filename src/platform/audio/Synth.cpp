@@ -296,7 +296,6 @@ AudioClip synthStretchLoop(const StretchParams& p) {
 
 namespace {
 
-using Builder = AudioClipPtr (*)(GenParamReader&);
 
 AudioClipPtr buildPop(GenParamReader& r) {
     PopParams p;
@@ -373,37 +372,9 @@ AudioClipPtr buildStretch(GenParamReader& r) {
 }  // namespace
 
 AudioClipPtr makeClip(const nlohmann::json& spec, std::string& error) {
-    static const std::pair<const char*, Builder> builders[] = {
+    static const Generator<AudioClipPtr> generators[] = {
         {"pop", buildPop}, {"whoosh", buildWhoosh}, {"click", buildClick}, {"water", buildWater}, {"stretch", buildStretch}};
-    const std::string known = "pop, whoosh, click, water, stretch";
-    if (!spec.is_object()) {
-        error = "sound: must be an object with \"synth\" (got " + std::string(spec.type_name()) + ")";
-        return nullptr;
-    }
-    const auto synth = spec.find("synth");
-    if (synth == spec.end() || !synth->is_string()) {
-        error = std::string("sound: \"synth\" ") + (synth == spec.end() ? "is missing" : "must be a string") +
-                " (one of: " + known + ")";
-        return nullptr;
-    }
-    const std::string kind = synth->get<std::string>();
-    for (const auto& b : builders) {
-        if (kind != b.first) continue;
-        GenParamReader r(spec, kind);
-        r.find("synth");
-        std::string clipName;
-        r.string("name", clipName);
-        AudioClipPtr clip = r.ok() ? b.second(r) : nullptr;
-        r.rejectUnknown();
-        if (!r.ok()) {
-            error = r.error();
-            return nullptr;
-        }
-        if (!clipName.empty()) clip->name = clipName;
-        return clip;
-    }
-    error = "sound: \"synth\" names no generator: \"" + kind + "\" (one of: " + known + ")";
-    return nullptr;
+    return generate(spec, "sound", "synth", generators, error);
 }
 
 }  // namespace qb

@@ -344,6 +344,7 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
     loadAssetFile("materials.json", materialDefs_);
     loadAssetFile("meshes.json", meshDefs_);
     loadAssetFile("sounds.json", clipDefs_);
+    loadAssetFile("outlines.json", outlineDefs_);
 }
 
 void Content::loadAssetFile(const std::string& file, json& into) {
@@ -485,7 +486,14 @@ std::vector<std::string> Content::checkAssets() {
             if (!make(d, err)) out.push_back(at + ": " + err);
         };
     };
-    each("meshes.json", meshDefs_, built([](const json& d, std::string& e) { return makeMesh(d, e) != nullptr; }));
+    each("meshes.json", meshDefs_, built([this](const json& d, std::string& e) { return makeMesh(d, e, &outlineDefs_) != nullptr; }));
+    // Each board outline must make a slab (a simple polygon of at least 3 points).
+    for (auto it = outlineDefs_.begin(); it != outlineDefs_.end(); ++it) {
+        if (it.key() == "comment") continue;
+        std::string err;
+        if (!makeMesh(json{{"gen", "outlineSlab"}, {"outline", it.key()}}, err, &outlineDefs_))
+            out.push_back(dir_ + "/outlines.json: /" + it.key() + ": " + err);
+    }
     each("sounds.json", clipDefs_, built([](const json& d, std::string& e) { return makeClip(d, e) != nullptr; }));
     return out;
 }
@@ -526,7 +534,7 @@ Ptr namedOrInline(const json& j, std::string& error, const json* local, const ch
 
 MeshPtr Content::mesh(const json& j, std::string& error) {
     return namedOrInline(j, error, localAssets_, "meshes", meshDefs_, meshes_, "mesh", "{\"gen\": ...}",
-                         [](const json& d, std::string& e) { return makeMesh(d, e); });
+                         [this](const json& d, std::string& e) { return makeMesh(d, e, &outlineDefs_); });
 }
 
 AudioClipPtr Content::clip(const json& j, std::string& error) {

@@ -71,6 +71,7 @@ private:
     nlohmann::json materialDefs_ = nlohmann::json::object();
     nlohmann::json meshDefs_ = nlohmann::json::object();
     nlohmann::json clipDefs_ = nlohmann::json::object();
+    nlohmann::json outlineDefs_ = nlohmann::json::object();
     std::map<std::string, MaterialPtr> materials_;
     std::map<std::string, MeshPtr> meshes_;
     std::map<std::string, AudioClipPtr> clips_;

@@ -1,7 +1,7 @@
 // Procedural meshes: outlines, slabs, dimples, primitives and their JSON entry.
 //
 // Sections: bounds and normals | outline tools | outlines | slabs | dimples | primitives |
-// parameter reading | JSON entry.
+// JSON entry.
 #include "platform/content/ProceduralMesh.h"
 
 #include <algorithm>
@@ -402,44 +402,6 @@ Polygon roundedPolygon(const std::vector<glm::vec2>& corners, const std::vector<
     return cleanOutline(o);
 }
 
-// Corner cutting: each pass replaces a corner by two points at 1/4 and 3/4 of its edges; the
-// limit is a smooth quadratic B-spline inside the control polygon.
-Polygon chaikin(Polygon o, int passes) {
-    for (int p = 0; p < passes; ++p) {
-        Polygon r;
-        r.reserve(o.size() * 2);
-        for (std::size_t i = 0, n = o.size(); i < n; ++i) {
-            const glm::vec2 a = o[i], b = o[(i + 1) % n];
-            r.push_back(a * 0.75f + b * 0.25f);
-            r.push_back(a * 0.25f + b * 0.75f);
-        }
-        o = std::move(r);
-    }
-    return o;
-}
-
-// Evenly spaced points along a closed polyline.
-Polygon resample(const Polygon& o, int points) {
-    const std::size_t n = o.size();
-    std::vector<float> acc(n + 1, 0.0f);
-    for (std::size_t i = 0; i < n; ++i) acc[i + 1] = acc[i] + glm::length(o[(i + 1) % n] - o[i]);
-    const float len = acc[n];
-    Polygon r;
-    std::size_t seg = 0;
-    for (int k = 0; k < points; ++k) {
-        const float s = len * static_cast<float>(k) / points;
-        while (seg + 1 < n && acc[seg + 1] < s) ++seg;
-        const float segLen = acc[seg + 1] - acc[seg];
-        const float t = segLen > 0.0f ? (s - acc[seg]) / segLen : 0.0f;
-        r.push_back(glm::mix(o[seg], o[(seg + 1) % n], t));
-    }
-    return r;
-}
-
-Polygon smoothShape(const std::vector<glm::vec2>& control, int points) {
-    return cleanOutline(fitToSize(resample(chaikin(cleanOutline(control), 5), std::max(points, 8)), 1.0f));
-}
-
 }  // namespace
 
 // =============================================================================================
@@ -471,55 +433,6 @@ Polygon outlineRoundedRect(float width, float height, float radius, int cornerSe
         }
     }
     return cleanOutline(o);  // a zero radius or a full half-round repeats points
-}
-
-Polygon outlineFlame(int points) {
-    // A candle flame: round belly, a tall tip leaning left and two side tongues.
-    static const std::vector<glm::vec2> control = {
-        {0.00f, -1.00f}, {0.44f, -0.94f}, {0.70f, -0.66f}, {0.78f, -0.26f}, {0.72f, 0.10f},
-        {0.64f, 0.36f},  {0.74f, 0.58f},  {0.76f, 0.84f},  {0.58f, 0.90f},  {0.40f, 0.62f},
-        {0.30f, 0.80f},  {0.18f, 1.08f},  {0.02f, 1.28f},  {-0.16f, 1.22f}, {-0.24f, 0.96f},
-        {-0.34f, 0.70f}, {-0.52f, 0.84f}, {-0.70f, 0.76f}, {-0.70f, 0.44f}, {-0.76f, 0.06f},
-        {-0.78f, -0.30f}, {-0.68f, -0.68f}, {-0.42f, -0.94f}};
-    return smoothShape(control, points);
-}
-
-Polygon outlineFoot(int points) {
-    // A right footprint seen from above: heel at the bottom, the arch on the left, five toes as
-    // soft lobes along the top, the big toe on the left.
-    static const std::vector<glm::vec2> control = {
-        {0.02f, -1.00f}, {0.28f, -0.96f}, {0.40f, -0.78f}, {0.42f, -0.46f}, {0.46f, -0.10f},
-        {0.52f, 0.22f},  {0.56f, 0.44f},  {0.62f, 0.62f},  {0.54f, 0.80f},  {0.38f, 0.74f},
-        {0.38f, 0.90f},  {0.24f, 0.98f},  {0.12f, 0.90f},  {0.08f, 1.06f},  {-0.08f, 1.10f},
-        {-0.16f, 1.00f}, {-0.26f, 1.18f}, {-0.50f, 1.24f}, {-0.66f, 1.08f}, {-0.64f, 0.80f},
-        {-0.56f, 0.54f}, {-0.48f, 0.24f}, {-0.32f, -0.10f}, {-0.30f, -0.44f}, {-0.36f, -0.74f},
-        {-0.24f, -0.96f}};
-    return smoothShape(control, points);
-}
-
-Polygon outlineTurtle(int points) {
-    // Seen from above: an oval shell with a head on top, four flippers and a short tail.
-    const int dense = 720;
-    struct Lobe {
-        float angle, amp, width;
-    };
-    static const Lobe lobes[] = {{90.0f, 0.42f, 16.0f},  {32.0f, 0.40f, 15.0f},  {148.0f, 0.40f, 15.0f},
-                                 {-38.0f, 0.34f, 14.0f}, {-142.0f, 0.34f, 14.0f}, {-90.0f, 0.18f, 12.0f}};
-    Polygon o;
-    for (int i = 0; i < dense; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / dense;
-        const float ca = std::cos(a), sa = std::sin(a);
-        float r = 1.0f / std::sqrt((ca * ca) / (0.72f * 0.72f) + (sa * sa) / (0.86f * 0.86f));
-        for (const Lobe& l : lobes) {
-            float d = a * 180.0f / kPi - l.angle;
-            while (d > 180.0f) d -= 360.0f;
-            while (d < -180.0f) d += 360.0f;
-            const float x = d / l.width;
-            r += l.amp * std::exp(-x * x * x * x);  // flat-topped lobes read as limbs
-        }
-        o.push_back(r * glm::vec2(ca, sa));
-    }
-    return cleanOutline(fitToSize(resample(o, std::max(points, 8)), 1.0f));
 }
 
 // =============================================================================================
@@ -934,85 +847,6 @@ Mesh makeCylinder(float radius, float height, int segments, float bevel) {
 }
 
 // =============================================================================================
-// Parameter reading
-// =============================================================================================
-
-std::string formatNumber(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
-GenParamReader::GenParamReader(const nlohmann::json& spec, std::string what)
-    : spec_(spec), what_(std::move(what)) {}
-
-void GenParamReader::fail(const char* key, const std::string& why) {
-    if (error_.empty()) error_ = (what_.empty() ? "" : what_ + ": ") + "\"" + key + "\" " + why;
-}
-
-const nlohmann::json* GenParamReader::find(const char* key) {
-    if (std::find(known_.begin(), known_.end(), key) == known_.end()) known_.emplace_back(key);
-    if (!spec_.is_object()) return nullptr;
-    const auto it = spec_.find(key);
-    return it == spec_.end() ? nullptr : &*it;
-}
-
-void GenParamReader::number(const char* key, float& value, float min, float max, bool minExclusive) {
-    const nlohmann::json* j = find(key);
-    if (!j || !ok()) return;
-    if (!j->is_number()) return fail(key, "must be a number (got " + std::string(j->type_name()) + ")");
-    const double v = j->get<double>();
-    const bool low = minExclusive ? !(v > min) : !(v >= min);
-    if (!std::isfinite(v) || low || !(v <= max)) {
-        return fail(key, "must be " + std::string(minExclusive ? "> " : ">= ") + formatNumber(min) +
-                             " and <= " + formatNumber(max) + " (got " + formatNumber(v) + ")");
-    }
-    value = static_cast<float>(v);
-}
-
-void GenParamReader::integer(const char* key, int& value, int min, int max) {
-    const nlohmann::json* j = find(key);
-    if (!j || !ok()) return;
-    const bool integral = j->is_number_integer() ||
-                          (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>());
-    if (!integral) return fail(key, "must be a whole number (got " + j->dump() + ")");
-    const double v = j->get<double>();
-    if (v < min || v > max) {
-        return fail(key, "must be from " + std::to_string(min) + " to " + std::to_string(max) + " (got " +
-                             formatNumber(v) + ")");
-    }
-    value = static_cast<int>(v);
-}
-
-void GenParamReader::seed(const char* key, std::uint32_t& value) {
-    const nlohmann::json* j = find(key);
-    if (!j || !ok()) return;
-    const bool negative = j->is_number_integer() && !j->is_number_unsigned() && j->get<std::int64_t>() < 0;
-    if (!j->is_number_integer() || negative || j->get<std::uint64_t>() > 0xFFFFFFFFull) {
-        return fail(key, "must be a whole number from 0 to 4294967295 (got " + j->dump() + ")");
-    }
-    value = static_cast<std::uint32_t>(j->get<std::uint64_t>());
-}
-
-void GenParamReader::string(const char* key, std::string& value) {
-    const nlohmann::json* j = find(key);
-    if (!j || !ok()) return;
-    if (!j->is_string()) return fail(key, "must be a string (got " + std::string(j->type_name()) + ")");
-    value = j->get<std::string>();
-}
-
-void GenParamReader::rejectUnknown() {
-    if (!ok() || !spec_.is_object()) return;
-    for (auto it = spec_.begin(); it != spec_.end(); ++it) {
-        if (std::find(known_.begin(), known_.end(), it.key()) == known_.end()) {
-            std::string list;
-            for (const std::string& k : known_) list += (list.empty() ? "" : ", ") + k;
-            return fail(it.key().c_str(), "is not a parameter here (known: " + list + ")");
-        }
-    }
-}
-
-// =============================================================================================
 // JSON entry
 // =============================================================================================
 
@@ -1074,20 +908,30 @@ bool readOutline(GenParamReader& r, Polygon& out, int points) {
     const nlohmann::json* j = r.find("outline");
     if (!r.ok()) return false;
     if (!j) {
-        r.fail("outline", "is missing (a name: flame, foot, turtle, circle, or a list of [x, y] points)");
+        r.fail("outline", "is missing (a name: circle or one of outlines.json, or a list of [x, y] points)");
         return false;
     }
     if (j->is_string()) {
+        // "circle", or a board outline the content names (outlines.json).
         const std::string name = j->get<std::string>();
-        if (name == "flame") out = outlineFlame(points);
-        else if (name == "foot") out = outlineFoot(points);
-        else if (name == "turtle") out = outlineTurtle(points);
-        else if (name == "circle") out = outlineCircle(0.5f, points);
-        else {
-            r.fail("outline", "names no outline: \"" + name + "\" (known: flame, foot, turtle, circle)");
+        if (name == "circle") {
+            out = outlineCircle(0.5f, points);
+            return true;
+        }
+        const nlohmann::json* named = r.named && r.named->is_object() && r.named->contains(name) && name != "comment"
+                                          ? &(*r.named)[name]
+                                          : nullptr;
+        if (!named) {
+            std::string known = "circle";
+            if (r.named && r.named->is_object())
+                for (auto it = r.named->begin(); it != r.named->end(); ++it)
+                    if (it.key() != "comment") known += ", " + it.key();
+            r.fail("outline", "names no outline: \"" + name + "\" (known: " + known + ")");
             return false;
         }
-        return true;
+        const std::string why = parsePoints(*named, out);
+        if (!why.empty()) r.fail("outline", "\"" + name + "\" " + why);
+        return why.empty();
     }
     if (!j->is_array()) {
         r.fail("outline", "must be a name or a list of [x, y] points (got " + std::string(j->type_name()) + ")");
@@ -1153,7 +997,6 @@ bool readHoles(GenParamReader& r, const Polygon& outline, float bevel, std::vect
     return true;
 }
 
-using Builder = MeshPtr (*)(GenParamReader&);
 
 MeshPtr buildDimple(GenParamReader& r) {
     std::string shapeName = "circle";
@@ -1264,41 +1107,12 @@ MeshPtr buildQuad(GenParamReader& r) {
 
 }  // namespace
 
-MeshPtr makeMesh(const nlohmann::json& spec, std::string& error) {
-    static const std::pair<const char*, Builder> builders[] = {
-        {"dimple", buildDimple},  {"roundedBoard", buildRoundedBoard}, {"outlineSlab", buildOutlineSlab},
-        {"sphere", buildSphere},  {"box", buildBox},                   {"cylinder", buildCylinder},
-        {"quad", buildQuad},      {"petal", buildPetal},               {"ripple", buildRipple}};
-    std::string known;
-    for (const auto& b : builders) known += (known.empty() ? "" : ", ") + std::string(b.first);
-    if (!spec.is_object()) {
-        error = "mesh: must be an object with \"gen\" (got " + std::string(spec.type_name()) + ")";
-        return nullptr;
-    }
-    const auto gen = spec.find("gen");
-    if (gen == spec.end() || !gen->is_string()) {
-        error = std::string("mesh: \"gen\" ") + (gen == spec.end() ? "is missing" : "must be a string") +
-                " (one of: " + known + ")";
-        return nullptr;
-    }
-    const std::string name = gen->get<std::string>();
-    for (const auto& b : builders) {
-        if (name != b.first) continue;
-        GenParamReader r(spec, name);
-        r.find("gen");
-        std::string meshName;
-        r.string("name", meshName);
-        MeshPtr m = r.ok() ? b.second(r) : nullptr;
-        r.rejectUnknown();
-        if (!r.ok()) {
-            error = r.error();
-            return nullptr;
-        }
-        if (!meshName.empty()) m->name = meshName;
-        return m;
-    }
-    error = "mesh: \"gen\" names no generator: \"" + name + "\" (one of: " + known + ")";
-    return nullptr;
+MeshPtr makeMesh(const nlohmann::json& spec, std::string& error, const nlohmann::json* outlines) {
+    static const Generator<MeshPtr> generators[] = {
+        {"dimple", buildDimple}, {"roundedBoard", buildRoundedBoard}, {"outlineSlab", buildOutlineSlab},
+        {"sphere", buildSphere}, {"box", buildBox},                   {"cylinder", buildCylinder},
+        {"quad", buildQuad},     {"petal", buildPetal},               {"ripple", buildRipple}};
+    return generate(spec, "mesh", "gen", generators, error, outlines);
 }
 
 }  // namespace qb

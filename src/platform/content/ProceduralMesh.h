@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/content/Generate.h"
 #include "platform/render/Mesh.h"
 
 namespace qb {
@@ -28,13 +29,6 @@ Polygon outlineCircle(float radius, int segments = 64);
 /// A width x height rectangle centred on the origin with quarter-circle corners of `radius`
 /// (clamped to half the shorter side), `cornerSegments` chords per corner.
 Polygon outlineRoundedRect(float width, float height, float radius, int cornerSegments = 8);
-/// Board shapes fitted to a unit box (the longer side is 1, centred on the origin); scale them to
-/// the board's size. They take an edge round of about 0.035 of their size (0.14 at a scale of 4);
-/// maxSlabBevel gives the exact limit.
-Polygon outlineFlame(int points = 160);
-Polygon outlineFoot(int points = 160);
-Polygon outlineTurtle(int points = 192);
-
 /// Twice the signed area: positive for counter-clockwise outlines.
 float outlineSignedArea2(const Polygon& outline);
 
@@ -138,7 +132,7 @@ Mesh makeCylinder(float radius, float height, int segments = 48, float bevel = 0
 ///    "skirt":0, "points":72, "rings":10}
 ///   {"gen":"roundedBoard", "width":6, "height":9, "thickness":0.5, "radius":1.2, "bevel":0.2,
 ///    "segments":10, "bevelSegments":6, "holes":[...]}
-///   {"gen":"outlineSlab", "outline":"flame"|"foot"|"turtle"|"circle"|[[x,y],...],
+///   {"gen":"outlineSlab", "outline":"circle"|NAME|[[x,y],...] (NAME: one of `outlines`),
 ///    "scale":4 or [sx,sy], "thickness":0.5, "bevel":0.4*thickness or what fits,
 ///    "bevelSegments":6, "points":160, "holes":[...]}
 ///     a hole: {"shape":"star", "size":1, "at":[x,y], "angle":0, "points":72} (a dimple's
@@ -152,41 +146,7 @@ Mesh makeCylinder(float radius, float height, int segments = 48, float bevel = 0
 /// Every key but "gen" is optional; "name" names the mesh. On bad input (unknown generator or
 /// key, wrong type, number out of range) returns an empty pointer and sets `error` to a message
 /// naming the key and the reason.
-MeshPtr makeMesh(const nlohmann::json& spec, std::string& error);
-
-// ---------------------------------------------------------------------------------------------
-// Checked reading of generator parameters (shared with the sound generators)
-// ---------------------------------------------------------------------------------------------
-
-/// Reads optional parameters of one JSON generator description. Each read leaves the default in
-/// place when the key is absent; the first problem is kept and later reads do nothing.
-class GenParamReader {
-public:
-    /// `what` prefixes every message, e.g. "dimple".
-    GenParamReader(const nlohmann::json& spec, std::string what);
-
-    bool ok() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
-
-    /// A finite number in [min, max] (or (min, max] when minExclusive).
-    void number(const char* key, float& value, float min, float max, bool minExclusive = false);
-    void integer(const char* key, int& value, int min, int max);
-    void seed(const char* key, std::uint32_t& value);
-    void string(const char* key, std::string& value);
-    /// The raw value, or nullptr when absent; the key counts as known.
-    const nlohmann::json* find(const char* key);
-    void fail(const char* key, const std::string& why);
-    /// Reports the first key of the description that no read asked for (call after the reads).
-    void rejectUnknown();
-
-private:
-    const nlohmann::json& spec_;
-    std::string what_;
-    std::string error_;
-    std::vector<std::string> known_;
-};
-
-/// "%g" of a number, for messages.
-std::string formatNumber(double v);
+/// `outlines` names board outlines (content/outlines.json: name -> [[x, y], ...]).
+MeshPtr makeMesh(const nlohmann::json& spec, std::string& error, const nlohmann::json* outlines = nullptr);
 
 }  // namespace qb
