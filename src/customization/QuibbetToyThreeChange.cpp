@@ -6,6 +6,7 @@
 #include "core/CoinLedger.h"
 #include "core/VibrationManager.h"
 #include "customization/CustomizerKit.h"
+#include "customization/SwatchWiring.h"
 #include "platform/content/Registry.h"
 #include "platform/render/Components.h"
 #include "toys/PressDetection.h"
@@ -163,7 +164,9 @@ namespace {
 
 void ballBoardContract(Q& c, qb::Contract& k) {
     using kit::describe;
-    kit::requireObjects(k, "baseButtons", c.baseButtons, Q::kTabLooks);
+    // Each tab look and each swatch passes its own position to its dispatcher.
+    if (kit::requireObjects(k, "baseButtons", c.baseButtons, Q::kTabLooks))
+        swatches::checkListWiring(c, c.baseButtons, "BaseSelection", 0, "baseButtons", k);
     if (kit::requireObjects(k, "miniButtons", c.miniButtons, Q::kSwatches))
         for (std::size_t i = 0; i < c.miniButtons.size(); ++i) {
             const qb::GameObject& s = *c.miniButtons[i];
@@ -171,6 +174,7 @@ void ballBoardContract(Q& c, qb::Contract& k) {
             k.require(s.getComponent<qb::Outline>() != nullptr, field, describe(s) + " needs an outline effect");
             k.require(s.getComponent<qb::Image>() != nullptr, field, describe(s) + " needs an image");
         }
+    swatches::checkListWiring(c, c.miniButtons, "DimpleChildSelection", 0, "miniButtons", k);
     if (kit::requireObjects(k, "ballsObject", c.ballsObject, Q::kBalls))
         for (std::size_t i = 0; i < c.ballsObject.size(); ++i) {
             const qb::GameObject& b = *c.ballsObject[i];

@@ -30,6 +30,20 @@ void checkWiring(const qb::Component& owner, qb::GameObject& panel, const std::s
     }
 }
 
+void checkListWiring(const qb::Component& owner, const std::vector<qb::ObjectRef>& list, const std::string& op, int first,
+                     const std::string& field, qb::Contract& k) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i]) continue;  // an empty entry is reported by the list's own check
+        const std::string want = std::to_string(first + static_cast<int>(i));
+        bool wired = false;
+        if (auto* b = list[i]->getComponent<qb::Button>())
+            for (const auto& call : b->onClick) wired = wired || (callsOwner(call, owner, op) && call.argument == want);
+        k.require(wired, field + "[" + std::to_string(i) + "]",
+                  "'" + qb::pathOf(*list[i]) + "' must be a button calling " + owner.typeName() + "." + op + "(" + want +
+                      ") on '" + qb::pathOf(owner.gameObject()) + "'");
+    }
+}
+
 void checkArguments(const qb::Component& owner, const std::string& op, int lo, int hi, const std::string& field,
                     qb::Contract& k) {
     const qb::Scene* scene = owner.gameObject().scene();
