@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -246,9 +247,17 @@ TEST_F(RenderShapeBoard, TheScriptScreenshotCommandWritesAPngOfTheScreenSize) {
 TEST(RenderProgram, ScreenshotAndDemoWritePictures) {
     std::string why;
     if (!qb::offscreenAvailable(why)) GTEST_SKIP() << "no offscreen OpenGL ES here: " << why;
-    const fs::path dir = fs::temp_directory_path() / "quibbet-render-program";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    // A folder of its own: parallel runs of this test must not delete each other's pictures.
+    std::string tmpl = (fs::temp_directory_path() / "quibbet-render-program-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << "mkdtemp failed";
+    const fs::path dir = tmpl;
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } cleanup{dir};
     {
         std::ofstream(dir / "s.txt") << "frames 2\n";
     }
