@@ -1,6 +1,8 @@
-// Rendering cost: one frame of the shape board at 720x1280 offscreen (4x MSAA, Mesa's software
-// rasteriser where there is no GPU), and the time from nothing to the first drawn frame next to
-// a bare GLES context that only clears one frame, measured side by side in the same run.
+// Rendering cost at 720x1280 offscreen (4x MSAA, Mesa's software rasteriser where there is no
+// GPU): one frame of every scene of the build list next to a bare clear and resolve of the same
+// target, alternating in one run (goal: within 3x); the rainbow board next to the shape board
+// (goal: within 1.3x); and the time from nothing to the first drawn frame next to a bare GLES
+// context that only clears one frame (goal: within 1.5x).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,41 +16,105 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr glm::ivec2 kSize{720, 1280};
 
-std::unique_ptr<qb::Engine> shapeBoard() {
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+std::unique_ptr<qb::Engine> openScene(const std::string& name, int frames = 1) {
     auto e = std::make_unique<qb::Engine>(qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true});
     e->setScreenSize(glm::vec2(kSize));
-    if (!e->openScene("ShapeBoard").empty()) throw std::runtime_error("ShapeBoard did not load");
-    e->step(1.0f / 60);
+    if (!e->openScene(name).empty()) throw std::runtime_error(name + " did not load");
+    for (int i = 0; i < frames; ++i) e->step(1.0f / 60);
     return e;
 }
 
-// One frame of the board with two dimples pressed, drawn and finished (glFinish waits for the
-// rasteriser, so the time is the frame's real cost, not the time to queue it).
-void BM_RenderShapeBoard720x1280(benchmark::State& state) {
-    std::string err;
-    auto ctx = qb::EglContext::create(err);
-    if (!ctx) return state.SkipWithError(("no offscreen GL: " + err).c_str());
-    auto e = shapeBoard();
-    for (const char* d : {"circle", "star"})
-        e->findPath(std::string("GameObject/Board/SideA/") + d)->getComponent<qb::SkinnedMeshRenderer>()->setBlendShapeWeight(0, 100);
-    auto renderer = std::make_unique<qb::GlRenderer>();
-    if (!(err = renderer->init()).empty()) return state.SkipWithError(err.c_str());
-    auto target = std::make_unique<qb::RenderTarget>();
-    if (!(err = target->bind(kSize)).empty()) return state.SkipWithError(err.c_str());
-    renderer->render(*e, kSize);
-    glFinish();
-    for (auto _ : state) {
-        renderer->render(*e, kSize);
-        glFinish();
+std::unique_ptr<qb::Engine> shapeBoard() { return openScene("ShapeBoard"); }
+
+// Everything a drawn frame needs, in the process's context.
+struct Bench {
+    std::unique_ptr<qb::EglContext> ctx;
+    std::unique_ptr<qb::GlRenderer> renderer;
+    std::unique_ptr<qb::RenderTarget> target;
+    std::string error;
+
+    Bench() {
+        ctx = qb::EglContext::create(error);
+        if (!ctx) {
+            error = "no offscreen GL: " + error;
+            return;
+        }
+        renderer = std::make_unique<qb::GlRenderer>();
+        if (!(error = renderer->init()).empty()) return;
+        target = std::make_unique<qb::RenderTarget>();
+        error = target->bind(kSize);
     }
-    state.counters["meshDraws"] = renderer->lastStats().meshDraws;
-    state.counters["uiDraws"] = renderer->lastStats().uiDraws;
-    renderer.reset();
-    target.reset();
+    ~Bench() {
+        renderer.reset();
+        target.reset();
+    }
+    // glFinish waits for the rasteriser, so each time is the frame's real cost.
+    double bare() {
+        const auto t0 = Clock::now();
+        target->bind(kSize);
+        glClearColor(0.8f, 0.85f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        target->resolve();
+        glFinish();
+        return since(t0);
+    }
+    double frame(qb::Engine& e) {
+        const auto t0 = Clock::now();
+        target->bind(kSize);
+        renderer->render(e, kSize);
+        target->resolve();
+        glFinish();
+        return since(t0);
+    }
+};
+
+// One frame of a scene (after two seconds of play, its opening settled) next to a bare clear and
+// resolve, the two alternating so both see the same machine load.
+void BM_RenderSceneNextToBareClear(benchmark::State& state, const std::string& scene) {
+    Bench b;
+    if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+    auto e = openScene(scene, 120);
+    b.frame(*e);
+    double bare = 0, full = 0;
+    for (auto _ : state) {
+        bare += b.bare();
+        const double t = b.frame(*e);
+        full += t;
+        state.SetIterationTime(t);
+    }
+    state.counters["frame_ms"] = full / static_cast<double>(state.iterations()) * 1000.0;
+    state.counters["bare_ms"] = bare / static_cast<double>(state.iterations()) * 1000.0;
+    state.counters["ratio"] = bare > 0 ? full / bare : 0.0;
+    state.counters["goal"] = 3.0;
+    state.counters["meshDraws"] = b.renderer->lastStats().meshDraws;
 }
-BENCHMARK(BM_RenderShapeBoard720x1280)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The rainbow board's frame next to the shape board's, alternating.
+void BM_RenderRainbowBoardNextToShapeBoard(benchmark::State& state) {
+    Bench b;
+    if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+    auto shape = openScene("ShapeBoard", 120);
+    auto rainbow = openScene("Quibbet2", 120);
+    b.frame(*shape);
+    b.frame(*rainbow);
+    double s = 0, r = 0;
+    for (auto _ : state) {
+        s += b.frame(*shape);
+        const double t = b.frame(*rainbow);
+        r += t;
+        state.SetIterationTime(t);
+    }
+    state.counters["rainbow_ms"] = r / static_cast<double>(state.iterations()) * 1000.0;
+    state.counters["shape_ms"] = s / static_cast<double>(state.iterations()) * 1000.0;
+    state.counters["ratio"] = s > 0 ? r / s : 0.0;
+    state.counters["goal"] = 1.3;
+}
+BENCHMARK(BM_RenderRainbowBoardNextToShapeBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 // The same with the picture read back, as a screenshot does.
 void BM_RenderShapeBoardAndReadBack(benchmark::State& state) {
@@ -75,7 +141,6 @@ BENCHMARK(BM_RenderShapeBoardAndReadBack)->Unit(benchmark::kMillisecond)->MinTim
 // iteration, alternately, after the process's EGL display is up (loading the driver is the
 // same for both and happens once). Goal: full / bare <= 1.5.
 void BM_FirstFrameNextToBareClear(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     std::string err;
     if (!qb::EglContext::create(err)) return state.SkipWithError(("no offscreen GL: " + err).c_str());
     double bare = 0, full = 0;
@@ -110,9 +175,27 @@ void BM_FirstFrameNextToBareClear(benchmark::State& state) {
     state.counters["bare_ms"] = bare / n * 1000.0;
     state.counters["full_ms"] = full / n * 1000.0;
     state.counters["ratio"] = bare > 0 ? full / bare : 0.0;
+    state.counters["goal"] = 1.5;
 }
 BENCHMARK(BM_FirstFrameNextToBareClear)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<std::string> scenes;
+    {
+        qb::Engine e(qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true});
+        scenes = e.content().buildList();
+    }
+    for (const std::string& scene : scenes)
+        benchmark::RegisterBenchmark(("BM_RenderSceneNextToBareClear/" + scene).c_str(),
+                                     [scene](benchmark::State& st) { BM_RenderSceneNextToBareClear(st, scene); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0)
+            ->UseManualTime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

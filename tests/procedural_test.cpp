@@ -188,6 +188,7 @@ TEST(ProceduralMesh, ClosedMeshesAreWatertightOutwardAndOfTheRightVolume) {
         expectWellFormed(c.mesh, c.name);
         EXPECT_EQ(openOrFlippedEdges(c.mesh), 0);
         EXPECT_EQ(wrongWayTriangles(c.mesh.positions, c.mesh.normals, c.mesh.indices), 0);
+        EXPECT_TRUE(c.mesh.backFacesHidden) << "a closed solid's back faces are never seen";
         const float v = signedVolume(c.mesh);
         EXPECT_GT(v, 0.0f);
         if (c.volume > 0.0f) {
@@ -286,6 +287,7 @@ TEST(ProceduralMesh, EveryDimpleSinksWhenPressed) {
         EXPECT_NEAR(m.boundsMax.z, p.height, 1e-5f);
         EXPECT_GE(m.boundsMin.z, 0.0f);
         EXPECT_EQ(wrongWayTriangles(m.positions, m.normals, m.indices), 0);
+        EXPECT_TRUE(m.backFacesHidden) << "its underside faces the board";
 
         ASSERT_FALSE(m.blendShapes.empty());
         const BlendShape& s = m.blendShapes[0];
@@ -392,6 +394,7 @@ TEST(ProceduralMesh, QuadFacesThePlayer) {
     expectWellFormed(q, "quad");
     EXPECT_EQ(wrongWayTriangles(q.positions, q.normals, q.indices), 0);
     EXPECT_EQ(q.normals[0], glm::vec3(0, 0, 1));
+    EXPECT_FALSE(q.backFacesHidden) << "a quad may be seen from behind";
     EXPECT_EQ(q.boundsMax - q.boundsMin, glm::vec3(2, 1, 0));
 }
 

@@ -582,6 +582,7 @@ Mesh makeOutlineSlab(const Polygon& outline, float thickness, float bevel, int b
     }
     planarUvs(m);
     m.computeBounds();
+    m.backFacesHidden = true;  // a closed solid
     return m;
 }
 
@@ -771,6 +772,7 @@ Mesh makeDimple(DimpleShape shape, const DimpleParams& p) {
     m.blendShapes.push_back(std::move(bs));
     planarUvs(m);
     m.computeBounds();
+    m.backFacesHidden = true;  // its underside faces the board it stands on
     return m;
 }
 
@@ -803,6 +805,7 @@ Mesh makeSphere(float radius, int segments) {
         }
     }
     m.computeBounds();
+    m.backFacesHidden = true;
     return m;
 }
 
@@ -825,6 +828,7 @@ Mesh makeBox(const glm::vec3& size) {
         addQuad(m.indices, base, base + 1, base + 2, base + 3);
     }
     m.computeBounds();
+    m.backFacesHidden = true;
     return m;
 }
 
@@ -998,6 +1002,28 @@ bool readHoles(GenParamReader& r, const Polygon& outline, float bevel, std::vect
 }
 
 
+// Round dimples far from the camera need fewer points around: each coarser form is used while
+// its polygon stays within a quarter pixel of the true rim. Corners (squares, triangles, stars)
+// would move with fewer points, so those keep theirs.
+void addDimpleLods(Mesh& m, DimpleShape shape, const DimpleParams& p) {
+    if ((shape != DimpleShape::Circle && shape != DimpleShape::Oval) || m.positions.empty()) return;
+    constexpr float kRimError = 0.25f;  // pixels
+    const float sphere = glm::length(m.boundsMax - m.boundsMin);  // its diameter, as the renderer sees it
+    for (const auto& [points, rings] : {std::pair{48, 10}, std::pair{36, 8}, std::pair{24, 7}}) {
+        if (points >= p.outlinePoints) continue;
+        DimpleParams coarse = p;
+        coarse.outlinePoints = points;
+        coarse.rings = std::min(p.rings, rings);
+        // The rim's radius in pixels at which its polygon strays kRimError from the true curve.
+        const float rimPixels = kRimError / (1.0f - std::cos(kPi / static_cast<float>(points)));
+        Mesh::Lod lod;
+        lod.maxPixels = rimPixels * sphere / (0.5f * p.size);
+        lod.mesh = std::make_shared<Mesh>(makeDimple(shape, coarse));
+        m.lods.push_back(std::move(lod));
+    }
+    m.lodsRevision = m.revision;
+}
+
 MeshPtr buildDimple(GenParamReader& r) {
     std::string shapeName = "circle";
     r.string("shape", shapeName);
@@ -1012,7 +1038,9 @@ MeshPtr buildDimple(GenParamReader& r) {
     r.integer("points", p.outlinePoints, 12, 256);
     r.integer("rings", p.rings, 2, 32);
     if (!r.ok()) return nullptr;
-    return std::make_shared<Mesh>(makeDimple(*shape, p));
+    auto m = std::make_shared<Mesh>(makeDimple(*shape, p));
+    addDimpleLods(*m, *shape, p);
+    return m;
 }
 
 MeshPtr buildRoundedBoard(GenParamReader& r) {

@@ -176,6 +176,7 @@ void main() {
 
 struct Draw {
     const MeshRenderer* renderer;
+    void* gpu;  // the renderer's GpuMesh
     const Material* material;
     glm::mat4 model;
     float weight;
@@ -190,6 +191,20 @@ const Material& defaultMaterial() {
         return d;
     }();
     return m;
+}
+
+// Whether the box (in the model's space) lies wholly outside one plane of the view volume.
+bool outsideView(const glm::mat4& modelViewProj, glm::vec3 lo, glm::vec3 hi) {
+    glm::vec4 c[8];
+    for (int i = 0; i < 8; ++i)
+        c[i] = modelViewProj * glm::vec4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.0f);
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f}) {
+            int out = 0;
+            for (const glm::vec4& p : c) out += side * p[axis] > p.w ? 1 : 0;
+            if (out == 8) return true;
+        }
+    return false;
 }
 
 }  // namespace
@@ -249,7 +264,27 @@ std::string GlRenderer::init() {
     return gl::takeError();
 }
 
-GlRenderer::GpuMesh* GlRenderer::gpuMesh(const MeshPtr& m) {
+GlRenderer::GpuMesh* GlRenderer::detailFor(const Mesh& m, GpuMesh* full, const glm::mat4& model, const glm::mat4& view,
+                                           float projScale, int heightPixels) {
+    if (m.lods.empty() || m.lodsRevision != m.revision) return full;
+    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                  glm::length(glm::vec3(model[2]))});
+    const float radius = 0.5f * glm::length(m.boundsMax - m.boundsMin) * scale;
+    const glm::vec3 mid = 0.5f * (m.boundsMin + m.boundsMax);
+    const float depth = -(view * model * glm::vec4(mid, 1.0f)).z;
+    if (!(depth > radius)) return full;  // the camera is at or inside it
+    const float pixels = 2.0f * radius * projScale * 0.5f * static_cast<float>(heightPixels) / depth;
+    const Mesh::Lod* pick = nullptr;
+    for (const Mesh::Lod& lod : m.lods)
+        if (pixels <= lod.maxPixels) pick = &lod;
+    if (!pick) return full;
+    GpuMesh* g = gpuMesh(pick->mesh);
+    if (!g) return full;
+    ++stats_.coarserForms;
+    return g;
+}
+
+GlRenderer::GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<const Mesh>& m) {
     if (!m || m->positions.empty() || m->indices.empty()) return nullptr;
     auto it = meshes_.find(m.get());
     if (it != meshes_.end()) {
@@ -291,6 +326,15 @@ GlRenderer::GpuMesh* GlRenderer::gpuMesh(const MeshPtr& m) {
         }
     }
     g.cavityScale = longest > 1e-6f ? 1.0f / longest : 0.0f;
+    g.pressReach = longest;
+    g.cullBackFaces = m->backFacesHidden;
+    g.boundsMin = g.boundsMax = glm::vec3(v[0], v[1], v[2]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* o = &v[i * kStride];
+        const glm::vec3 p(o[0], o[1], o[2]), pressed = p + glm::vec3(o[8], o[9], o[10]);
+        g.boundsMin = glm::min(g.boundsMin, glm::min(p, pressed));
+        g.boundsMax = glm::max(g.boundsMax, glm::max(p, pressed));
+    }
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
@@ -366,7 +410,8 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
     if (cam) {
         const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
         const glm::mat4 view = cam->view();
-        const glm::mat4 viewProj = cam->projection(aspect) * view;
+        const glm::mat4 proj = cam->projection(aspect);
+        const glm::mat4 viewProj = proj * view;
         const glm::vec3 camPos = cam->transform().position();
 
         // Without a Light in the scene the key light comes from the upper left, in front.
@@ -389,12 +434,21 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
             }
             auto* r = dynamic_cast<MeshRenderer*>(c.get());
             if (!r || !r->isActiveAndEnabled() || !r->mesh) continue;
+            GpuMesh* g = gpuMesh(r->mesh.get());
+            if (!g) continue;
             const Material* mat = r->materials.empty() || !r->materials[0] ? &defaultMaterial() : r->materials[0].get();
             float w = 0.0f;
             if (auto* s = dynamic_cast<SkinnedMeshRenderer*>(r)) w = s->getBlendShapeWeight(0) / 100.0f;
             const glm::mat4& model = r->transform().localToWorld();
+            // Weights past the pressed form (an overshoot) reach further than its bounds.
+            const float beyond = std::max(0.0f, std::fabs(w) - 1.0f) * g->pressReach;
+            if (outsideView(viewProj * model, g->boundsMin - beyond, g->boundsMax + beyond)) {
+                ++stats_.meshesOutOfView;
+                continue;
+            }
+            g = detailFor(*r->mesh.get(), g, model, view, proj[1][1], size.y);
             const glm::vec4 viewPos = view * model[3];
-            Draw d{r, mat, model, w, -viewPos.z};
+            Draw d{r, g, mat, model, w, -viewPos.z};
             (mat->color.get().a < 0.999f ? blended : opaque).push_back(d);
         }
         // Opaque front to back (hidden pixels are not shaded), blended back to front.
@@ -434,9 +488,10 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
             return &p;
         };
 
+        int culling = -1;  // 0 both faces, 1 counter-clockwise fronts, 2 clockwise (mirrored)
+        bool blendedPass = false;
         auto draw = [&](const Draw& d) {
-            GpuMesh* g = gpuMesh(d.renderer->mesh);
-            if (!g) return;
+            auto* g = static_cast<GpuMesh*>(d.gpu);
             const int pattern = static_cast<int>(d.material->pattern.get());
             MeshProgram* p = use(pattern != 0 && !patternsFailed_ ? 1 : 0);
             if (!p) p = use(0);
@@ -453,6 +508,19 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
                 glUniform4fv(p->patternColor, 1, glm::value_ptr(d.material->patternColor.get()));
                 glUniform1f(p->patternScale, d.material->patternScale);
             }
+            // A mirroring transform turns the winding over.
+            // See-through meshes keep both faces: their far side shows through the near one.
+            const int cull = !g->cullBackFaces || blendedPass ? 0 : glm::determinant(glm::mat3(d.model)) < 0 ? 2 : 1;
+            if (cull != culling) {
+                culling = cull;
+                if (cull == 0) {
+                    glDisable(GL_CULL_FACE);
+                } else {
+                    glEnable(GL_CULL_FACE);
+                    glCullFace(GL_BACK);
+                    glFrontFace(cull == 1 ? GL_CCW : GL_CW);
+                }
+            }
             glBindVertexArray(g->vao);
             glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
             ++stats_.meshDraws;
@@ -463,6 +531,8 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         for (const Draw& d : opaque) draw(d);
+        glDisable(GL_CULL_FACE);
+        culling = 0;
         // The background at the far plane fills only what the opaque meshes left.
         drawBackground(bgTop, bgBottom);
         glEnable(GL_DEPTH_TEST);
@@ -471,6 +541,7 @@ void GlRenderer::render(Engine& e, glm::ivec2 size) {
         glDepthMask(GL_FALSE);
         current = -1;
         frameSet[0] = frameSet[1] = false;
+        blendedPass = true;
         for (const Draw& d : blended) draw(d);
         glDepthMask(GL_TRUE);
         glBindVertexArray(0);

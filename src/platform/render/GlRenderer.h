@@ -48,6 +48,8 @@ public:
 
     struct Stats {
         int meshDraws = 0;
+        int meshesOutOfView = 0;  // skipped: wholly outside the camera's view
+        int coarserForms = 0;     // drawn in a coarser form, being small on screen
         int uiDraws = 0;
         std::size_t gpuMeshes = 0;
     };
@@ -55,14 +57,20 @@ public:
 
 private:
     struct GpuMesh {
-        std::weak_ptr<Mesh> source;
+        std::weak_ptr<const Mesh> source;
         std::uint32_t revision = 0;
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
         float cavityScale = 0.0f;  // 1 / longest blend delta, 0 without a blend shape
+        glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};  // at rest and fully pressed
+        float pressReach = 0.0f;                     // longest blend delta, for weights past 1
+        bool cullBackFaces = false;
         bool used = false;
     };
-    GpuMesh* gpuMesh(const MeshPtr& m);
+    GpuMesh* gpuMesh(const std::shared_ptr<const Mesh>& m);
+    /// The mesh's coarsest form that still looks the same at its size on screen.
+    GpuMesh* detailFor(const Mesh& m, GpuMesh* full, const glm::mat4& model, const glm::mat4& view,
+                       float projScale, int heightPixels);
     void dropUnusedMeshes();
     void drawBackground(glm::vec4 top, glm::vec4 bottom);
 

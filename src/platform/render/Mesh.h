@@ -26,8 +26,21 @@ struct Mesh {
     std::vector<BlendShape> blendShapes;  // the first one is the pressed form of a dimple
     glm::vec3 boundsMin{0.0f};
     glm::vec3 boundsMax{0.0f};
+    /// No back face of it can be seen: a closed solid, or a surface that stands on one (a dimple
+    /// on its board). The renderer then skips back faces; others are drawn from both sides.
+    bool backFacesHidden = false;
     /// Bumped whenever the geometry changes so GPU copies can be refreshed.
     std::uint32_t revision = 0;
+
+    /// Coarser forms of the same surface (with their own pressed forms), coarsest last, each
+    /// drawn while the mesh's bounding sphere spans at most `maxPixels` on screen. They are
+    /// used only while `revision` is still `lodsRevision`: changed geometry drops them.
+    struct Lod {
+        float maxPixels = 0.0f;
+        std::shared_ptr<const Mesh> mesh;
+    };
+    std::vector<Lod> lods;
+    std::uint32_t lodsRevision = 0;
 
     void computeBounds();
 };

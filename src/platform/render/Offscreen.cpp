@@ -188,10 +188,15 @@ std::string RenderTarget::bind(glm::ivec2 size, int samples) {
     return "";
 }
 
-void RenderTarget::read(std::vector<std::uint8_t>& rgb) {
+void RenderTarget::resolve() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
     glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+}
+
+void RenderTarget::read(std::vector<std::uint8_t>& rgb) {
+    resolve();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
     const auto w = static_cast<std::size_t>(size_.x), h = static_cast<std::size_t>(size_.y);
     std::vector<std::uint8_t> rgba(w * h * 4);

@@ -48,6 +48,8 @@ public:
 
     /// (Re)allocates for `size` when it changed; binds it for drawing. "" or why it failed.
     std::string bind(glm::ivec2 size, int samples = 4);
+    /// Resolves the samples into the plain framebuffer, as showing a frame does.
+    void resolve();
     /// Resolves the samples and reads RGB rows, the top row first.
     void read(std::vector<std::uint8_t>& rgb);
     glm::ivec2 size() const { return size_; }
