@@ -167,9 +167,12 @@ void main() {
     c *= 1.04 - 0.16 * dot(d, d);
     // Ordered dither: an 8-bit gradient over a tall screen would band, and a regular pattern
     // keeps screenshots small where noise would not compress.
-    const float bayer[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
-    ivec2 q = ivec2(gl_FragCoord.xy) & 3;
-    c += (bayer[q.x + q.y * 4] / 16.0 - 0.47) / 255.0;
+    // The 4x4 Bayer matrix from bits, not a table: a software rasteriser looks a table up one
+    // pixel at a time.
+    ivec2 q = ivec2(gl_FragCoord.xy);
+    int x = q.x ^ q.y;
+    int bayer = (((x & 1) << 3) | ((q.y & 1) << 2) | (x & 2) | ((q.y >> 1) & 1));
+    c += (float(bayer) / 16.0 - 0.47) / 255.0;
     fragColor = vec4(c, 1.0);
 }
 )";
