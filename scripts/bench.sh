@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and prints one table of their figures: each benchmark's time, and every
+# ratio it reports next to its goal (met or missed), with the figures it was computed from.
+#
+#   scripts/bench.sh [BUILD_DIR] [--quick]
+#
+# Runs build/engine_bench, settings_bench, render_bench and window_bench (the last under Xvfb
+# when there is no display). --quick runs each benchmark for a short minimum time. The raw JSON
+# of each run is kept in BUILD_DIR/bench-results/. Load on the machine shows in every figure;
+# the ratios pair each figure with its reference in the same run, so they are the steadier read.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build
+quick=0
+for a in "$@"; do
+    case "$a" in
+        --quick) quick=1 ;;
+        -h | --help) sed -n '2,10p' "$0"; exit 0 ;;
+        *) dir="$a" ;;
+    esac
+done
+jobs="${QUIBBET_JOBS:-4}"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBBET_BENCH=ON >/dev/null
+cmake --build "$dir" --parallel "$jobs" >/dev/null
+out="$dir/bench-results"
+mkdir -p "$out"
+extra=()
+[ "$quick" = 1 ] && extra+=(--benchmark_min_time=0.2)
+
+run() {  # NAME [launcher...]
+    local name="$1"
+    shift
+    echo "running $name ..." >&2
+    if ! "$@" "$dir/$name" --benchmark_out="$out/$name.json" --benchmark_out_format=json "${extra[@]}" \
+        >"$out/$name.txt" 2>&1; then
+        echo "$name failed; see $out/$name.txt" >&2
+    fi
+}
+
+run engine_bench
+run settings_bench
+run render_bench
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    run window_bench
+elif command -v xvfb-run >/dev/null; then
+    run window_bench xvfb-run -a -s "-screen 0 720x1280x24"
+else
+    echo "window_bench skipped: no display and no xvfb-run" >&2
+fi
+
+cores="$(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'))"
+echo "machine: $cores, load average $(cut -d' ' -f1-3 /proc/loadavg) after the run"
+python3 - "$out" <<'PY'
+import json, os, re, sys
+
+out = sys.argv[1]
+rows = []
+notes = []
+for name in ["engine_bench", "settings_bench", "render_bench", "window_bench"]:
+    path = os.path.join(out, name + ".json")
+    if not os.path.exists(path):
+        continue
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except ValueError:
+        notes.append(f"{name}: no readable results")
+        continue
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate":
+            continue
+        bench = re.sub(r"/(min_time|iterations|real_time|manual_time)[^/]*", "", b["name"])
+        if b.get("error_occurred"):
+            rows.append((name, bench, "skipped: " + b.get("error_message", ""), "", "", ""))
+            continue
+        known = {"name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+                 "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit",
+                 "error_occurred", "error_message", "label"}
+        counters = {k: v for k, v in b.items() if k not in known and isinstance(v, (int, float))}
+        ratios = [k for k in counters if k == "ratio" or k.endswith("_ratio") or k.endswith("ratio_to_goal")]
+        figures = {k: v for k, v in counters.items() if k not in ratios and not k.startswith("goal") and not k.endswith("_goal")}
+        time = f"{b['real_time']:.4g} {b['time_unit']} (cpu {b['cpu_time']:.3g})"
+        fig = ", ".join(f"{k}={v:.4g}" for k, v in figures.items())
+        if not ratios:
+            rows.append((name, bench, time, fig, "", ""))
+        for k in ratios:
+            if k.endswith("ratio_to_goal"):
+                goal = 1.0
+            elif k == "ratio":
+                goal = counters.get("goal")
+            else:
+                goal = counters.get(k[: -len("ratio")] + "goal", counters.get("goal"))
+            r = counters[k]
+            verdict = "" if goal is None else ("met" if r <= goal else "MISSED")
+            label = bench if k == "ratio" else f"{bench} [{k}]"
+            # A goal in units (goal_us, goal_ms, ...) is the reference of a ratio against 1.
+            units = [f"{g[5:]} {counters[g]:g}" for g in counters if g.startswith("goal_") and not g.endswith("ratio")]
+            target = "" if goal is None else f"<= {goal:g}x" + (f" ({', '.join(units)})" if units else "")
+            rows.append((name, label, time, fig, f"{r:.3g}x", f"{target} {verdict}".strip()))
+    # Lines a benchmark prints itself next to its goal.
+    txt = os.path.join(out, name + ".txt")
+    if os.path.exists(txt):
+        for line in open(txt, errors="replace"):
+            if "goal" in line and not line.startswith(("BM_", "-", "Benchmark")):
+                notes.append(f"{name}: {line.rstrip()}")
+
+head = ("binary", "benchmark", "time (real, cpu)", "figures", "ratio", "goal")
+width = [max(len(str(r[i])) for r in rows + [head]) for i in range(4)]
+width[3] = min(width[3], 90)
+def fmt(r):
+    f = r[3] if len(r[3]) <= 90 else r[3][:87] + "..."
+    return f"{r[0]:<{width[0]}}  {r[1]:<{width[1]}}  {r[2]:>{width[2]}}  {f:<{width[3]}}  {r[4]:>7}  {r[5]}"
+print(fmt(head))
+print("-" * (sum(width) + 30))
+for r in rows:
+    print(fmt(r))
+if notes:
+    print()
+    for n in notes:
+        print(n)
+PY
