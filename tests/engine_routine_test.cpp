@@ -72,6 +72,19 @@ public:
 };
 std::function<void(FrameProbe&)> FrameProbe::updateHook;
 
+// Its per-frame step comes from its base.
+class InheritedStepProbe : public FrameProbe {};
+
+// No per-frame step; its scene-start step wakes an object.
+class StartOnlyProbe : public qb::Component {
+public:
+    std::string wakes;
+    void Start() override {
+        note("StartOnly Start");
+        if (auto* o = qb::engine().findPath(wakes)) o->setActive(true);
+    }
+};
+
 // --- routines (free functions: their parameters live in the coroutine frame) ---------------
 
 qb::Routine waitThenNote(float seconds, std::string what) {
@@ -165,6 +178,8 @@ QB_REGISTER(FrameProbe) {
     t.field("label", &FrameProbe::label);
     t.op("Ping", &FrameProbe::Ping);
 }
+QB_REGISTER(InheritedStepProbe) {}
+QB_REGISTER(StartOnlyProbe) {}
 
 namespace {
 
@@ -576,6 +591,34 @@ TEST_F(EngineFrame, LifecycleStepsComeInOrderAndOnlyToActiveComponents) {
         "D OnDestroy@7", "G OnDestroy@7"};
     std::sort(expectedOld.begin(), expectedOld.end());
     EXPECT_EQ(old, expectedOld);
+}
+
+// The frame keeps its lists of what to step between frames: only types with a per-frame step of
+// their own (or a base's) are in it, and a component woken by a scene-start step that ran after
+// its place in the list still starts in the next frame.
+TEST_F(EngineFrame, StepListsHoldTypesWithAPerFrameStepAndWaitForLateWakers) {
+    const qb::Registry& reg = qb::Registry::instance();
+    EXPECT_TRUE(reg.find("FrameProbe")->hasUpdate);
+    EXPECT_TRUE(reg.find("InheritedStepProbe")->hasUpdate);
+    EXPECT_FALSE(reg.find("StartOnlyProbe")->hasUpdate);
+    EXPECT_FALSE(reg.find("BoxCollider")->hasUpdate);
+
+    ASSERT_TRUE(e.openScene("Frame").empty());
+    auto waker = std::make_shared<StartOnlyProbe>();
+    waker->wakes = "B";  // before D in the scene's order
+    e.findPath("C/D")->addComponent(waker);
+    auto inherited = std::make_shared<InheritedStepProbe>();
+    inherited->label = "I";
+    e.findPath("A")->addComponent(inherited);
+    gEvents.clear();
+    e.step(kDt);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"A Start@1", "I Start@1", "C2 Start@1", "D Start@1", "StartOnly Start@1",
+                                                 "B Awake@1", "B OnEnable@1", "B1 Awake@1", "B1 OnEnable@1",
+                                                 "A Update@1", "I Update@1", "C2 Update@1", "D Update@1"}));
+    gEvents.clear();
+    e.step(kDt);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"B Start@2", "B1 Start@2", "A Update@2", "I Update@2", "B Update@2",
+                                                 "B1 Update@2", "C2 Update@2", "D Update@2"}));
 }
 
 TEST_F(EngineFrame, OneFrameRunsUpdateThenRoutinesInvokesTweensThenTheLoad) {

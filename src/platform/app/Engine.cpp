@@ -224,11 +224,11 @@ void Engine::step(float dt) {
     processAsync(opts_.deterministicLoads);
     startPending();
 
-    // 3. per-frame steps
-    {
-        const auto comps = liveComponents();  // a copy: steps may change the tree
-        for (auto& c : comps)
-            if (c->started_ && c->isActiveAndEnabled()) guarded(*c, "per-frame step", [&] { c->Update(); });
+    // 3. per-frame steps, over the list as it stood when they began (steps may change the tree)
+    refreshStepLists();
+    for (std::size_t i = 0, n = updaters_.size(); i < n; ++i) {
+        Component& c = *updaters_[i];
+        if (c.started_ && c.isActiveAndEnabled()) guarded(c, "per-frame step", [&] { c.Update(); });
     }
 
     // 4. and 5.
@@ -245,27 +245,53 @@ void Engine::step(float dt) {
 
 void Engine::refreshPointerOverUI() {
     InputSnapshot& in = input_.snapshot();
-    // Picking walks the whole UI; a pointer at rest over a UI that did not change keeps its
-    // answer, which keeps an idle window's frames cheap.
-    const bool quiet = !in.pointerDown && !in.pointerUp && !in.pointerHeld && in.touches.empty() &&
-                       in.pointerPosition == overUiAt_ && drawnRevision() == overUiVersion_ && overUiKnown_;
+    // Picking walks the whole UI, and its answer depends only on where the pointer is and on
+    // what is drawn: a pointer (held or not) that did not move over a UI that did not change
+    // keeps it, which keeps idle frames and held presses cheap.
+    const bool quiet = overUiKnown_ && in.pointerPosition == overUiAt_ && drawnRevision() == overUiVersion_ &&
+                       screen_ == overUiScreen_;
     if (quiet) {
         in.pointerOverUI = overUi_;
         return;
     }
     overUi_ = in.pointerOverUI = Ui::pick(in.pointerPosition, screen_) != nullptr;
     overUiAt_ = in.pointerPosition;
+    overUiScreen_ = screen_;
     overUiVersion_ = drawnRevision();
     overUiKnown_ = true;
 }
 
-void Engine::startPending() {
-    const auto comps = liveComponents();
-    for (auto& c : comps) {
-        if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
-        c->started_ = true;
-        guarded(*c, "scene-start step", [&] { c->Start(); });
+void Engine::refreshStepLists() {
+    if (stepListsVersion_ == sceneStructureVersion()) return;
+    const auto& live = liveComponents();
+    stepListsVersion_ = liveVersion_;
+    updaters_.clear();
+    waiting_.clear();
+    for (const auto& c : live) {
+        if (!c->typeInfo() || c->typeInfo()->hasUpdate) updaters_.push_back(c);
+        if (!c->started_) waiting_.push_back(c);
     }
+    waitingChecked_ = false;
+}
+
+void Engine::startPending() {
+    refreshStepLists();
+    // A component becomes ready to start only by being added, awoken, activated or enabled,
+    // and each of those bumps the drawn revision.
+    if (waitingChecked_ && waitingCheckedAt_ == drawnRevision()) return;
+    waitingCheckedAt_ = drawnRevision();  // before the starts: what they change is seen next frame
+    waitingChecked_ = true;
+    bool started = false;
+    for (std::size_t i = 0, n = waiting_.size(); i < n; ++i) {
+        Component& c = *waiting_[i];
+        if (c.started_ || !c.awoken_ || !c.isActiveAndEnabled()) continue;
+        c.started_ = true;
+        started = true;
+        guarded(c, "scene-start step", [&] { c.Start(); });
+    }
+    if (started)
+        waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [](const auto& c) { return c->started_; }),
+                       waiting_.end());
 }
 
 void Engine::dispatchUi() {

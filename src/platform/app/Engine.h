@@ -217,6 +217,15 @@ private:
 
     std::uint64_t liveVersion_ = 0;
     std::vector<std::shared_ptr<Component>> liveComponents_;
+    // What a frame steps, kept between frames and rebuilt only when the tree changes: live
+    // components with a per-frame step of their own, and those not started yet (rechecked only
+    // after something was activated, enabled or added).
+    void refreshStepLists();
+    std::uint64_t stepListsVersion_ = 0;
+    std::vector<std::shared_ptr<Component>> updaters_;
+    std::vector<std::shared_ptr<Component>> waiting_;
+    std::uint64_t waitingCheckedAt_ = 0;  // drawnRevision() when waiting_ was last checked
+    bool waitingChecked_ = false;
     std::vector<BoxCollider*> liveColliders_;
     std::vector<Camera*> liveCameras_;
 
@@ -224,6 +233,7 @@ private:
     bool overUi_ = false;
     bool overUiKnown_ = false;
     glm::vec2 overUiAt_{0.0f};
+    glm::vec2 overUiScreen_{0.0f};
     std::uint64_t overUiVersion_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -61,6 +62,8 @@ struct TypeInfo {
     std::vector<std::function<void(Component&, Contract&)>> contracts;
     /// Engine parts (renderers, colliders) as opposed to game controllers.
     bool engine = false;
+    /// The type (or a base below Component) declares Update: the engine calls it every frame.
+    bool hasUpdate = true;
 
     const FieldInfo* field(const std::string& n) const;
     const OpInfo* op(const std::string& n) const;
@@ -141,6 +144,8 @@ struct Registrar {
         t->name = name;
         t->type = typeid(T);
         t->make = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
+        // &T::Update names the class that declares it: Component itself when nothing overrides.
+        t->hasUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
         TypeBuilder<T> b(*t);
         describe(b);
         Registry::instance().add(std::move(t));
