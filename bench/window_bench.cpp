@@ -37,6 +37,10 @@
 #include "platform/render/Components.h"
 #include "platform/scene/GameObject.h"
 
+// Last: its macros (None, Status, ...) would clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -186,8 +190,78 @@ void BM_WindowFirstFrameNextToBareWindow(benchmark::State& state) {
     state.counters["bare_ms"] = bare / n;
     state.counters["game_ms"] = full / n;
     state.counters["ratio"] = full / bare;
+    state.counters["goal"] = 1.5;
 }
 BENCHMARK(BM_WindowFirstFrameNextToBareWindow)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The middle of the screen as the X server shows it, read from outside any window.
+class ScreenWatch {
+public:
+    ScreenWatch() : dpy_(XOpenDisplay(nullptr)) {}
+    ~ScreenWatch() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    bool ok() const { return dpy_ != nullptr; }
+    std::vector<char> middle() {
+        const int w = DisplayWidth(dpy_, DefaultScreen(dpy_)), h = DisplayHeight(dpy_, DefaultScreen(dpy_));
+        XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), w / 2 - 8, h / 2 - 8, 16, 16, AllPlanes, ZPixmap);
+        if (!img) return {};
+        std::vector<char> px(img->data, img->data + static_cast<std::size_t>(img->bytes_per_line) * img->height);
+        XDestroyImage(img);
+        return px;
+    }
+
+private:
+    Display* dpy_;
+};
+
+// Milliseconds from starting `args` until the middle of the screen first shows something drawn
+// (changed from what it showed before, and not a black window), or -1.
+double firstPixelsMs(ScreenWatch& watch, const std::vector<std::string>& args) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last window is gone
+    const std::vector<char> before = watch.middle();
+    const auto t0 = std::chrono::steady_clock::now();
+    Child c = spawn(args);
+    double ms = -1;
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30)) {
+        const std::vector<char> now = watch.middle();
+        const bool black = std::all_of(now.begin(), now.end(), [](char b) { return b == 0; });
+        if (!now.empty() && now != before && !black) {
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    int status = 0;
+    finish(c, status);
+    return ms;
+}
+
+// The first frame as the player sees it: from starting the process until its pixels are on the
+// screen, polled from outside, for the game on the shape board and for the bare window (which
+// keeps its frame up long enough to be seen). Goal: within 1.5x.
+void BM_WindowFirstPixelsSeenFromOutside(benchmark::State& state) {
+    if (!haveDisplay(state)) return;
+    ScreenWatch watch;
+    if (!watch.ok()) return state.SkipWithError("cannot open the X display");
+    const std::string data = (fs::temp_directory_path() / "quibbet-window-bench").string();
+    double bare = 0, full = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const double b = firstPixelsMs(watch, {self(), "--bare-window", "--hold"});
+        const double g = firstPixelsMs(watch, {game(), "--scene", "ShapeBoard", "--data-dir", data, "--ads", "none",
+                                               "--quit-after-seconds", "2"});
+        if (b <= 0 || g <= 0) return state.SkipWithError("a window never showed on the screen");
+        bare += b;
+        full += g;
+        ++n;
+    }
+    state.counters["bare_ms"] = bare / n;
+    state.counters["game_ms"] = full / n;
+    state.counters["ratio"] = full / bare;
+    state.counters["goal"] = 1.5;
+}
+BENCHMARK(BM_WindowFirstPixelsSeenFromOutside)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The longest row of dimples the camera sees, left to right, with their screen points.
 std::vector<std::pair<glm::vec2, qb::BoxCollider*>> visibleRow(qb::Engine& e) {
@@ -359,7 +433,7 @@ void BM_WindowFastSlide(benchmark::State& state) {
 BENCHMARK(BM_WindowFastSlide)->Iterations(3)->Unit(benchmark::kSecond);
 
 // The bare window: the same window and context the game asks for, one cleared frame.
-int bareWindow() {
+int bareWindow(bool hold) {
     const auto start = std::chrono::steady_clock::now();
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
@@ -379,6 +453,7 @@ int bareWindow() {
     SDL_GL_SwapWindow(w);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("bare window: first frame %.0f ms after start\n", ms);
+    if (hold) SDL_Delay(1500);  // for a watcher outside to see it
     SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(w);
     SDL_Quit();
@@ -388,7 +463,8 @@ int bareWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return bareWindow();
+    if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0)
+        return bareWindow(argc > 2 && std::strcmp(argv[2], "--hold") == 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
