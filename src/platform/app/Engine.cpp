@@ -18,6 +18,7 @@
 #include "platform/content/Registry.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Components.h"
+#include "platform/storage/SettingsNotice.h"
 #include "platform/ui/Ui.h"
 
 namespace qb {
@@ -40,11 +41,7 @@ Engine& engine() {
 }
 
 Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
-    previous_ = gCurrent;
-    gCurrent = this;
-    Log::setCurrent(&log_);
-    random_.seed(opts_.seed);
-    screen_ = opts_.screen;
+    // Settings first: a StorageError leaves no half-made engine registered as the current one.
     if (opts_.memorySettings || opts_.dataDir.empty()) {
         settings_ = makeMemorySettings();
     } else {
@@ -53,6 +50,11 @@ Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
         settingsNotice_ = r.message;
         if (!r.message.empty()) diag(r.message);
     }
+    previous_ = gCurrent;
+    gCurrent = this;
+    Log::setCurrent(&log_);
+    random_.seed(opts_.seed);
+    screen_ = opts_.screen;
     content_ = std::make_unique<Content>(opts_.contentDir);
     haptics_ = std::make_unique<RecordingHaptics>();
     ads_ = makeAdsMediation(*this, opts_.ads, opts_.interactive);
@@ -61,6 +63,8 @@ Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
     audio_ = std::make_unique<SilentAudio>();
     persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     persistent_->setLive(true);
+    if (!settingsNotice_.empty())
+        showSettingsNotice(*this, "The settings file was damaged and is kept aside;\nthe game starts with fresh settings", 8.0f);
 }
 
 Engine::~Engine() {
@@ -214,6 +218,7 @@ void Engine::step(float dt) {
     ++frame_;
     dt_ = dt * timeScale;
     time_ += dt_;
+    settings_->maintain();  // retries unsaved changes now and then, a few ms at most
 
     // 1. input
     input_.beginFrame();

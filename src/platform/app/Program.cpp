@@ -57,7 +57,22 @@ int runHeadless(const CommandLine& cl) {
 
 }  // namespace
 
+namespace {
+int runProgramOrThrow(int argc, const char* const* argv);
+}
+
 int runProgram(int argc, const char* const* argv) {
+    // Settings that cannot be used end the run with their one line, window or not.
+    try {
+        return runProgramOrThrow(argc, argv);
+    } catch (const StorageError& e) {
+        std::cerr << "quibbet: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+namespace {
+int runProgramOrThrow(int argc, const char* const* argv) {
     std::string err;
     auto cl = parseCommandLine(argc, argv, err);
     if (!cl) {
@@ -76,5 +91,7 @@ int runProgram(int argc, const char* const* argv) {
     std::cerr << "quibbet: no display available; running the headless demo instead\n";
     return runDemo(*cl);
 }
+
+}  // namespace
 
 }  // namespace qb
