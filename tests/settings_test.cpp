@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -190,6 +192,53 @@ TEST_P(SettingsSemantics, AllListsEveryKeySortedByItsBytes) {
     expectListing();
 }
 
+// The ledger's one atomic step: add with saturation, optionally only when the value covers a
+// minimum; absent keys and strings count as 0.
+TEST_P(SettingsSemantics, ChangeIntAddsAtomicallyWithinTheIntRange) {
+    struct Case {
+        const char* name;
+        std::optional<SettingValue> before;  // nullopt: absent
+        std::int32_t delta;
+        std::optional<std::int32_t> atLeast;
+        qb::IntChange::Status status;
+        std::int32_t value;  // the result's value, and what is stored after a change
+    };
+    using S = qb::IntChange::Status;
+    const std::vector<Case> cases = {
+        {"award with no key", std::nullopt, 1, std::nullopt, S::Saved, 1},
+        {"award", intV(1021), 1, std::nullopt, S::Saved, 1022},
+        {"award at the top stays at the top", intV(INT32_MAX), 1, std::nullopt, S::Saved, INT32_MAX},
+        {"a string counts as 0", strV("x"), 1, std::nullopt, S::Saved, 1},
+        {"negative balance", intV(-3), 1, std::nullopt, S::Saved, -2},
+        {"spend all of it", intV(10), -10, 10, S::Saved, 0},
+        {"spend one more than there is", intV(10), -11, 11, S::Refused, 10},
+        {"spend with no key", std::nullopt, -1, 1, S::Refused, 0},
+        {"a free spend with no key", std::nullopt, 0, 0, S::Saved, 0},
+        {"a negative price adds, saturating", intV(INT32_MAX - 1), 5, -5, S::Saved, INT32_MAX},
+        {"bottom of the range", intV(INT32_MIN + 1), -5, std::nullopt, S::Saved, INT32_MIN},
+    };
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.name);
+        const std::string key = "c" + std::to_string(n);
+        if (c.before) {
+            if (c.before->isString) store->setString(key, c.before->stringValue);
+            else store->setInt(key, c.before->intValue);
+        }
+        const qb::IntChange r = store->changeInt(key, c.delta, c.atLeast);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.value, c.value);
+        if (r.changed()) {
+            EXPECT_EQ(store->getInt(key, -999), c.value);
+        } else {
+            EXPECT_EQ(store->hasKey(key), c.before.has_value());
+        }
+    }
+    reopen();
+    for (std::size_t n = 0; n < cases.size(); ++n)
+        if (cases[n].status == S::Saved) EXPECT_EQ(store->getInt("c" + std::to_string(n), -999), cases[n].value);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsSemantics, ::testing::Values(Backend::Memory, Backend::Sqlite),
                          [](const auto& info) { return info.param == Backend::Memory ? "Memory" : "Sqlite"; });
 
@@ -291,6 +340,26 @@ TEST_F(SqliteSettingsTest, DamagedFileIsMovedAsideIntactAndAFreshStoreOpens) {
              fs::resize_file(d / "settings.db", 4096);
          },
          "malformed"},
+        {"cut inside the header",
+         [](const fs::path& d) {
+             {
+                 auto r = qb::openSqliteSettings(d.string());
+                 r.store->setInt("counter", 9);
+             }
+             fs::resize_file(d / "settings.db", 60);
+         },
+         "malformed"},
+        {"cut just past the first page",
+         [](const fs::path& d) {
+             {
+                 auto r = qb::openSqliteSettings(d.string());
+                 for (int i = 0; i < 300; ++i) r.store->setString("key" + std::to_string(i), std::string(40, 'v'));
+             }
+             const std::string bytes = readBytes(d / "settings.db");
+             const std::size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+             fs::resize_file(d / "settings.db", pageSize + 10);
+         },
+         "malformed"},
         {"foreign settings table",
          [](const fs::path& d) {
              makeForeignDatabase(d / "settings.db", "CREATE TABLE settings(a, b); INSERT INTO settings VALUES(1, 2);");
@@ -330,6 +399,122 @@ TEST_F(SqliteSettingsTest, DamagedFileIsMovedAsideIntactAndAFreshStoreOpens) {
         r.store.reset();
         EXPECT_EQ(openClean(d).store->getInt("counter"), 11);
     }
+}
+
+// Files that are not damaged but cannot be used: each is one clear line naming the file and
+// why, and nothing in the folder is moved, changed or deleted.
+TEST_F(SqliteSettingsTest, UnusableSettingsAreRefusedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dataDir)> make;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a folder in its place", [](const fs::path& d) { fs::create_directories(d / "settings.db" / "inner"); },
+         "is a folder"},
+        {"a symbolic link",
+         [](const fs::path& d) {
+             writeBytes(d / "elsewhere.db", "target bytes");
+             fs::create_symlink(d / "elsewhere.db", d / "settings.db");
+         },
+         "symbolic link"},
+        {"a dangling symbolic link", [](const fs::path& d) { fs::create_symlink(d / "nowhere.db", d / "settings.db"); },
+         "symbolic link"},
+        {"a newer game's file",
+         [](const fs::path& d) {
+             makeForeignDatabase(d / "settings.db",
+                                 "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, kind INTEGER, ival INTEGER, "
+                                 "sval TEXT, since INTEGER) WITHOUT ROWID; INSERT INTO settings VALUES('counter', 0, "
+                                 "1022, NULL, 5); PRAGMA user_version=2;");
+         },
+         "newer version of the game (schema 2)"},
+    };
+    auto listing = [](const fs::path& d) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (auto& f : fs::recursive_directory_iterator(d)) {
+            const bool plain = fs::is_regular_file(fs::symlink_status(f.path()));
+            out.emplace_back(f.path().string(), plain ? readBytes(f.path()) : "");
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path d = dir.path() / c.name;
+        fs::create_directories(d);
+        c.make(d);
+        if (HasFatalFailure()) return;
+        auto before = listing(d);
+        try {
+            qb::openSqliteSettings(d.string());
+            ADD_FAILURE() << "opened";
+        } catch (const qb::StorageError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("settings: cannot open " + (d / "settings.db").string()), std::string::npos) << m;
+            EXPECT_NE(m.find(c.reason), std::string::npos) << m;
+            EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+        }
+        // The lock file is the one thing a refused start may leave behind.
+        std::error_code ec;
+        fs::remove(d / "quibbet.lock", ec);
+        EXPECT_EQ(listing(d), before);
+    }
+}
+
+// One folder, one game: a second store on it is refused while the first lives (also within
+// one process), and the first keeps every coin.
+TEST_F(SqliteSettingsTest, ASecondStoreOnTheFolderIsRefused) {
+    auto first = openClean(dir.path());
+    first.store->setInt("counter", 41);
+    try {
+        qb::openSqliteSettings(dir.path().string());
+        ADD_FAILURE() << "a second store opened";
+    } catch (const qb::StorageError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("already running with the data folder " + dir.path().string()), std::string::npos) << m;
+        EXPECT_NE(m.find("(process " + std::to_string(getpid()) + ")"), std::string::npos) << m;
+    }
+    EXPECT_EQ(first.store->changeInt("counter", 1).value, 42);
+    first.store.reset();
+    EXPECT_EQ(openClean(dir.path()).store->getInt("counter"), 42);
+}
+
+// Another program holding the file in exclusive locking mode keeps even reads out: the start
+// is refused with a line that says so. While it only holds the write lock, the game starts, its
+// awards wait in memory without holding up a frame for long, and are saved once it lets go.
+TEST_F(SqliteSettingsTest, ALockedFileIsRefusedAtStartOrWaitedForInPlay) {
+    openClean(dir.path()).store->setInt("counter", 7);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE settings SET ival = ival "
+                                  "WHERE key = 'counter'; COMMIT;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    try {
+        qb::openSqliteSettings(dir.path().string());
+        ADD_FAILURE() << "opened a file held exclusively";
+    } catch (const qb::StorageError& e) {
+        EXPECT_NE(std::string(e.what()).find("another program holds it locked"), std::string::npos) << e.what();
+    }
+    sqlite3_close(other);
+
+    auto r = openClean(dir.path());
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r.store->changeInt("counter", 1).status, qb::IntChange::Status::Queued);
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(waited, std::chrono::milliseconds(400)) << "the frame waits on a busy file";
+    EXPECT_EQ(r.store->getInt("counter"), 12);
+    EXPECT_TRUE(r.store->health().busy);
+    EXPECT_EQ(r.store->health().unsavedChanges, 1u);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(r.store->changeInt("counter", 1).status, qb::IntChange::Status::Saved);
+    EXPECT_TRUE(r.store->health().ok());
+    r.store.reset();
+    EXPECT_EQ(openClean(dir.path()).store->getInt("counter"), 13);
 }
 
 TEST_F(SqliteSettingsTest, RepeatedDamageKeepsEveryCopy) {

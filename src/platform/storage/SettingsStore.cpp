@@ -675,7 +675,10 @@ private:
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             if (returned) *returned = sqlite3_column_int(st, 0);
-        if (rc == SQLITE_DONE) return true;
+        if (rc == SQLITE_DONE) {
+            noteUnreadable(false);  // the file answers again
+            return true;
+        }
         lastError_ = oneLine(sqlite3_errmsg(db_.get()));
         lastBusy_ = isBusyCode(rc);
         return false;
@@ -857,6 +860,9 @@ SqliteOpenResult openSqliteSettings(const std::string& dataDir) {
 
     SqliteOpenResult result;
     ProbedFile probed = openAndCheck(file);
+    // A passing read error can look like damage; only a file that fails its checks again is
+    // moved aside.
+    for (int again = 0; again < 2 && !probed.damage.empty(); ++again) probed = openAndCheck(file);
     if (!probed.damage.empty()) {
         const fs::path aside = moveAside(file, probed.damage);
         result.movedAsideTo = aside.string();
