@@ -49,10 +49,6 @@ private:
 // ---- the shim ------------------------------------------------------------------------------
 
 enum class Op { Read, Write, Sync, Lock, Open, Count };
-const char* opName(Op o) {
-    static const char* const names[] = {"read", "write", "sync", "lock", "open"};
-    return names[static_cast<int>(o)];
-}
 
 struct Fault {
     Op op = Op::Count;   // Count: none armed
@@ -362,7 +358,8 @@ TEST(SettingsFaults, AnUnreadableBalancePaysNothingWritesNothingAndSaysSo) {
     run.frames(1);
     qb::GameObject* notice = e.findPath("Canvas/CoinPanel/SavingNotice/Text");
     ASSERT_TRUE(notice);
-    EXPECT_NE(notice->getComponent<qb::Text>()->text.find("cannot be read"), std::string::npos);
+    const std::string said = notice->getComponent<qb::Text>()->text;
+    EXPECT_NE(said.find("cannot be read"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -235,8 +235,10 @@ TEST_P(SettingsSemantics, ChangeIntAddsAtomicallyWithinTheIntRange) {
         }
     }
     reopen();
-    for (std::size_t n = 0; n < cases.size(); ++n)
-        if (cases[n].status == S::Saved) EXPECT_EQ(store->getInt("c" + std::to_string(n), -999), cases[n].value);
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        if (cases[n].status != S::Saved) continue;
+        EXPECT_EQ(store->getInt("c" + std::to_string(n), -999), cases[n].value);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsSemantics, ::testing::Values(Backend::Memory, Backend::Sqlite),
