@@ -1,15 +1,24 @@
-// Cost of stored settings: one durable setInt through the store next to the least a SQLite
-// upsert of one row can cost (same pragmas, same table, a prepared statement, its own file), so
-// the store's overhead reads as the ratio of the two; the same pair for getInt.
+// Cost of stored settings, each next to the least SQLite can do for it in the same run (same
+// pragmas, same table, a prepared statement, its own file), printed as ratios at the end:
+//   - an award (the ledger's one atomic add) against one bare upsert; goal: within 1.2x;
+//   - the storage cost of a frame with an award over 10,000 awards, with its tail (p99.9, max):
+//     checkpoints run on the store's helper thread, so no award pays for one; goal: under 2 ms;
+//   - getInt against one bare select.
 #include "platform/storage/SettingsStore.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +48,8 @@ public:
         if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=NORMAL");
+        // Checkpoints are left out of the bare statement's cost; checkpoint() runs them untimed.
+        sqlite3_wal_autocheckpoint(db_, 0);
         exec("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, "
              "kind INTEGER NOT NULL CHECK(kind IN (0, 1)), ival INTEGER, sval TEXT) WITHOUT ROWID");
         upsert_ = prepare(
@@ -60,6 +71,9 @@ public:
         if (sqlite3_step(upsert_) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
         sqlite3_reset(upsert_);
     }
+
+    void autoCheckpoint(int pages) { sqlite3_wal_autocheckpoint(db_, pages); }
+    void checkpoint() { sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr); }
 
     int selectInt(const std::string& key) {
         sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -92,6 +106,34 @@ void seed(qb::SettingsStore& store) {
     for (int i = 0; i < 16; ++i) store.setInt("lock" + std::to_string(i), 1);
 }
 
+void BM_Award(benchmark::State& state) {
+    BenchDir dir;
+    auto store = qb::openSqliteSettings(dir.path().string()).store;
+    seed(*store);
+    const std::string key = "counter";
+    for (auto _ : state) benchmark::DoNotOptimize(store->changeInt(key, 1));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Award);
+
+void BM_BareUpsert(benchmark::State& state) {
+    BenchDir dir;
+    BareDb db(dir.path() / "bare.db");
+    for (int i = 0; i < 16; ++i) db.upsertInt("lock" + std::to_string(i), 1);
+    const std::string key = "counter";
+    int value = 0;
+    for (auto _ : state) {
+        db.upsertInt(key, ++value);
+        if (value % 1000 == 0) {
+            state.PauseTiming();
+            db.checkpoint();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareUpsert);
+
 void BM_StoreSetInt(benchmark::State& state) {
     BenchDir dir;
     auto store = qb::openSqliteSettings(dir.path().string()).store;
@@ -103,16 +145,73 @@ void BM_StoreSetInt(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreSetInt);
 
-void BM_BareUpsert(benchmark::State& state) {
-    BenchDir dir;
-    BareDb db(dir.path() / "bare.db");
-    for (int i = 0; i < 16; ++i) db.upsertInt("lock" + std::to_string(i), 1);
-    const std::string key = "counter";
-    int value = 0;
-    for (auto _ : state) db.upsertInt(key, ++value);
-    state.SetItemsProcessed(state.iterations());
+// The thread's own CPU time: a tail in wall time that is not here is the machine (preemption,
+// a busy disk), not the store's work.
+double threadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
-BENCHMARK(BM_BareUpsert);
+
+// Each frame of a run of 10,000 that awards a coin: the award plus the store's per-frame
+// maintenance, timed one by one for the tail.
+std::map<std::string, double> gTail;
+void BM_AwardFrames(benchmark::State& state) {
+    constexpr int kAwards = 10000;
+    std::vector<double> us, cpu;
+    us.reserve(kAwards);
+    cpu.reserve(kAwards);
+    for (auto _ : state) {
+        BenchDir dir;
+        auto store = qb::openSqliteSettings(dir.path().string()).store;
+        seed(*store);
+        us.clear();
+        cpu.clear();
+        for (int i = 0; i < kAwards; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = threadCpuUs();
+            benchmark::DoNotOptimize(store->changeInt("counter", 1));
+            store->maintain();
+            cpu.push_back(threadCpuUs() - c0);
+            us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    std::sort(us.begin(), us.end());
+    std::sort(cpu.begin(), cpu.end());
+    auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<std::size_t>(q * us.size()))]; };
+    gTail = {{"p50_us", at(0.5)},
+             {"p99_us", at(0.99)},
+             {"p99.9_us", at(0.999)},
+             {"max_us", us.back()},
+             {"cpu_p99.9_us", cpu[static_cast<std::size_t>(0.999 * cpu.size())]}};
+    for (const auto& [k, v] : gTail) state.counters[k] = v;
+}
+BENCHMARK(BM_AwardFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same tail for one bare upsert a frame with SQLite's automatic checkpoints, as a reference
+// for what the machine's disk does to a tail (and what the helper thread spares the frame).
+std::map<std::string, double> gBareTail;
+void BM_BareUpsertFrames(benchmark::State& state) {
+    constexpr int kAwards = 10000;
+    std::vector<double> us;
+    us.reserve(kAwards);
+    for (auto _ : state) {
+        BenchDir dir;
+        BareDb db(dir.path() / "bare.db");
+        db.autoCheckpoint(1000);
+        us.clear();
+        for (int i = 0; i < kAwards; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            db.upsertInt("counter", i);
+            us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    std::sort(us.begin(), us.end());
+    auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<std::size_t>(q * us.size()))]; };
+    gBareTail = {{"p50_us", at(0.5)}, {"p99_us", at(0.99)}, {"p99.9_us", at(0.999)}, {"max_us", us.back()}};
+    for (const auto& [k, v] : gBareTail) state.counters[k] = v;
+}
+BENCHMARK(BM_BareUpsertFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_StoreGetInt(benchmark::State& state) {
     BenchDir dir;
@@ -138,4 +237,36 @@ BENCHMARK(BM_BareSelect);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Keeps each benchmark's time per iteration so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ns;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs)
+            if (r.iterations > 0) ns[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* what, const char* a, const char* b, double goal) {
+        if (!reporter.ns.count(a) || !reporter.ns.count(b)) return;
+        const double r = reporter.ns[a] / reporter.ns[b];
+        std::printf("%-40s %8.2fx  (goal <= %.1fx: %s)\n", what, r, goal, r <= goal ? "met" : "missed");
+    };
+    ratio("award / bare upsert", "BM_Award", "BM_BareUpsert", 1.2);
+    ratio("getInt / bare select", "BM_StoreGetInt", "BM_BareSelect", 1.2);
+    if (!gTail.empty())
+        std::printf("%-40s %8.1f us p99.9, %.1f us max, %.1f us p99.9 of CPU  (goal: no frame over 2000 us: %s)\n",
+                    "storage cost of a frame, 10,000 awards", gTail["p99.9_us"], gTail["max_us"],
+                    gTail["cpu_p99.9_us"], gTail["max_us"] < 2000 ? "met" : "missed");
+    if (!gBareTail.empty())
+        std::printf("%-40s %8.1f us p99.9, %.1f us max  (reference, same run)\n",
+                    "bare upsert a frame, automatic checkpoints", gBareTail["p99.9_us"], gBareTail["max_us"]);
+    benchmark::Shutdown();
+    return 0;
+}
