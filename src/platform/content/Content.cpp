@@ -2,6 +2,7 @@
 // their fields, shared assets. A file with any problem builds nothing at all.
 #include "platform/content/Content.h"
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -20,22 +21,89 @@ using nlohmann::json;
 
 namespace {
 
+// Finds where the parser gave up: the offset of the first error, whatever kind it is.
+struct ErrorPosition : nlohmann::json_sax<json> {
+    std::size_t at = 0;      // 1-based, like parse_error::byte
+    std::size_t token = 0;   // length of the token it gave up on
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string& last, const nlohmann::detail::exception&) override {
+        at = position;
+        token = last.size();
+        return false;
+    }
+};
+
+// The JSON path of the value being read at `offset`, from a scan of the text before it.
+std::string jsonPathAt(const std::string& text, std::size_t offset) {
+    struct Level {
+        bool object;
+        std::string key;
+        std::size_t index = 0;
+        bool wantKey = true;
+    };
+    std::vector<Level> levels;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            std::string str;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\' && i + 1 < text.size()) ++i;
+                str += text[i];
+            }
+            if (!levels.empty() && levels.back().object && levels.back().wantKey) levels.back().key = str;
+        } else if (c == '{' || c == '[') {
+            levels.push_back(Level{c == '{', "", 0, true});
+        } else if ((c == '}' || c == ']') && !levels.empty()) {
+            levels.pop_back();
+        } else if (c == ':' && !levels.empty()) {
+            levels.back().wantKey = false;
+        } else if (c == ',' && !levels.empty()) {
+            if (levels.back().object) levels.back().wantKey = true;
+            else ++levels.back().index;
+        }
+    }
+    std::string path;
+    for (const Level& l : levels) path += "/" + (l.object ? l.key : std::to_string(l.index));
+    return path.empty() ? "/" : path;
+}
+
+// Every failure of the JSON library while reading (syntax, a number beyond a double's range,
+// anything else) becomes one content error with the file, the place and the library's reason.
 bool readJsonFile(const std::string& path, json& out, std::string& error) {
     std::string text;
     if (!readTextFile(path, text, error)) return false;
     try {
         out = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // e.byte points at the problem; turn it into a line and column.
+        return true;
+    } catch (const json::exception& e) {
+        ErrorPosition where;
+        try {
+            json::sax_parse(text, &where);
+        } catch (const json::exception&) {
+        }
+        // A syntax error points at the character; a bad number is reported from its first one.
+        std::size_t at = where.at >= where.token ? where.at - where.token + 1 : where.at;
+        if (const auto* pe = dynamic_cast<const json::parse_error*>(&e)) at = pe->byte;
         std::size_t line = 1, col = 1;
-        for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+        for (std::size_t i = 0; i + 1 < at && i < text.size(); ++i) {
             if (text[i] == '\n') { ++line; col = 1; } else { ++col; }
         }
-        error = path + ": line " + std::to_string(line) + ", column " + std::to_string(col) + ": not valid JSON (" +
-                e.what() + ")";
+        const char* what = dynamic_cast<const json::out_of_range*>(&e) ? "a number out of range" : "not valid JSON";
+        error = path + ": line " + std::to_string(line) + ", column " + std::to_string(col) + ": " + what + " at " +
+                jsonPathAt(text, at > 0 ? at - 1 : 0) + " (" + e.what() + ")";
         return false;
     }
-    return true;
 }
 
 // Replaces "$name" in every string; a string that is exactly "$name" takes the value's type.
@@ -126,6 +194,8 @@ public:
 
 private:
     std::vector<ObjectPtr> expand(const json& jIn, const std::string& path, int depth) {
+        where_ = path;
+        if (made_ > kMaxObjects) return {};
         if (depth > 32) {
             ctx_.error(path, "templates nest too deeply (a template that uses itself?)");
             return {};
@@ -192,7 +262,7 @@ private:
             if (!r.contains("rows")) ctx_.error(rp + "/rows", "missing");
             else FieldCodec<int>::bind(rows, r["rows"], ctx_, rp + "/rows");
             if (r.contains("spacing")) FieldCodec<glm::vec2>::bind(sp, r["spacing"], ctx_, rp + "/spacing");
-            if (cols < 1 || rows < 1 || cols * rows > 4096) {
+            if (cols < 1 || rows < 1 || static_cast<std::int64_t>(cols) * rows > 4096) {
                 ctx_.error(rp, "columns and rows must be at least 1 (and at most 4096 copies)");
                 return {};
             }
@@ -212,7 +282,7 @@ private:
             return {};
         }
         std::vector<ObjectPtr> out;
-        for (std::size_t i = 0; i < at.size(); ++i) {
+        for (std::size_t i = 0; i < at.size() && made_ <= kMaxObjects; ++i) {
             json copy = j;
             copy.erase("repeat");
             copy = substitute(copy, json{{"i", static_cast<int>(i)}});
@@ -223,6 +293,13 @@ private:
     }
 
     ObjectPtr makeObject(const json& j, const std::string& path, int depth) {
+        // Repeats and templates multiply: a few hundred bytes could ask for millions of objects.
+        if (++made_ > kMaxObjects) {
+            if (made_ == kMaxObjects + 1)
+                ctx_.error(path, "the scene builds more than " + std::to_string(kMaxObjects) +
+                                     " objects (repeats and templates multiply)");
+            return nullptr;
+        }
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!objectKeys().count(it.key())) ctx_.error(path + "/" + it.key(), "unknown object key");
         if (!j.contains("name") || !j["name"].is_string()) {
@@ -282,6 +359,7 @@ private:
     }
 
     void makeComponent(GameObject& o, const json& j, const std::string& path) {
+        where_ = path;
         if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
             ctx_.error(path, "a component is an object with a \"type\"");
             return;
@@ -322,6 +400,14 @@ private:
     std::vector<std::string>& errors_;
     BindContext ctx_;
     json templates_ = json::object();
+
+public:
+    static constexpr std::size_t kMaxObjects = 100000;
+    /// The JSON path being built, for errors that escape from the JSON library.
+    std::string where_ = "/";
+
+private:
+    std::size_t made_ = 0;
 };
 
 }  // namespace
@@ -385,7 +471,12 @@ BuildResult Content::build(const SceneDoc& doc, int buildIndex) {
     if (!r.errors.empty()) return r;
     localAssets_ = &doc.root;
     Builder b(*this, doc, r.errors);
-    auto scene = b.build(buildIndex);
+    std::unique_ptr<Scene> scene;
+    try {
+        scene = b.build(buildIndex);
+    } catch (const json::exception& e) {
+        r.errors.push_back(doc.file + ": " + b.where_ + ": " + e.what());
+    }
     localAssets_ = nullptr;
     if (r.errors.empty()) r.scene = std::move(scene);
     return r;

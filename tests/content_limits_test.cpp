@@ -1,0 +1,106 @@
+// Hostile scene files: numbers past a double's range, grids whose size overflows an int,
+// repeats and templates that multiply into millions of objects. Each is one content error with
+// the file, a JSON path and the reason, and builds nothing; also through a background load.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/app/Headless.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempContent {
+public:
+    TempContent() {
+        std::string tmpl = (fs::temp_directory_path() / "quibbet-content-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        dir_ = tmpl;
+        fs::create_directories(dir_ / "scenes");
+    }
+    ~TempContent() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void write(const std::string& rel, const std::string& text) const {
+        std::ofstream(dir_ / rel, std::ios::binary) << text;
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (auto& l : lines) out += l + "\n";
+    return out;
+}
+
+TEST(ContentLimits, HostileFilesAreContentErrorsWithFilePathAndReason) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;  // after "FILE: "
+    };
+    const std::string nested =
+        R"({"objects": [{"name": "a", "repeat": {"count": 4096}, "children": [{"name": "b", "repeat": {"count": 4096},)"
+        R"( "children": [{"name": "c", "repeat": {"count": 4096}}]}]}]})";
+    // Each template holds the one below it four times: 4^12 objects from a few hundred bytes.
+    std::string fan = R"({"templates": {"t0": {"name": "leaf"})";
+    for (int i = 1; i <= 12; ++i) {
+        const std::string below = "{\"use\": \"t" + std::to_string(i - 1) + "\"}";
+        fan += ", \"t" + std::to_string(i) + "\": {\"name\": \"n\", \"children\": [" + below + ", " + below + ", " +
+               below + ", " + below + "]}";
+    }
+    fan += R"(}, "objects": [{"use": "t12"}]})";
+    const Case cases[] = {
+        {"huge number", R"({"objects": [{"name": "a", "position": [0, 1e400, 0]}]})",
+         "line 1, column 44: a number out of range at /objects/0/position/1"},
+        {"huge negative number", "{\"objects\": [\n  {\"name\": \"a\", \"scale\": -1e999}]}",
+         "line 2, column 26: a number out of range at /objects/0/scale"},
+        {"grid past int", R"({"objects": [{"name": "a", "repeat": {"columns": 65536, "rows": 65536}}]})",
+         "/objects/0/repeat: columns and rows must be at least 1 (and at most 4096 copies)"},
+        {"nested repeats", nested, "the scene builds more than 100000 objects"},
+        {"template fan-out", fan, "the scene builds more than 100000 objects"},
+    };
+    qb::Content content(QUIBBET_CONTENT_DIR);
+    TempContent tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (tmp.dir() / "scenes" / "Hostile.json").string();
+        tmp.write("scenes/Hostile.json", c.text);
+        qb::BuildResult r = content.build(content.read("Hostile", file), -1);
+        EXPECT_FALSE(r.scene);
+        ASSERT_FALSE(r.errors.empty());
+        EXPECT_EQ(r.errors.size(), 1u) << joined(r.errors);
+        EXPECT_EQ(r.errors[0].rfind(file + ": ", 0), 0u) << r.errors[0];
+        EXPECT_NE(r.errors[0].find(c.expected), std::string::npos) << r.errors[0];
+    }
+}
+
+// The menu loads a toy in the background; a broken file there is recorded as the load's error
+// and the menu plays on.
+TEST(ContentLimits, AHugeNumberInABackgroundLoadFailsTheLoadNotTheGame) {
+    TempContent tmp;
+    tmp.write("build.json", R"({"scenes": ["Menu", "Toy"]})");
+    tmp.write("scenes/Menu.json", R"({"objects": [{"name": "menu"}]})");
+    tmp.write("scenes/Toy.json", R"({"objects": [{"name": "toy", "rotation": [1e400, 0, 0]}]})");
+    qb::setDiagQuiet(true);
+    qb::Engine e(qb::EngineOptions{tmp.dir().string(), "", true});
+    ASSERT_TRUE(e.openScene("Menu").empty());
+    e.loadSceneAsync(1);
+    qb::ScriptRunner run(e);
+    run.frames(3);
+    qb::setDiagQuiet(false);
+    EXPECT_EQ(e.activeSceneName(), "Menu");
+    ASSERT_FALSE(e.loadRecords().empty());
+    EXPECT_NE(e.loadRecords().back().error.find("a number out of range at /objects/0/rotation/0"), std::string::npos)
+        << e.loadRecords().back().error;
+}
+
+}  // namespace
