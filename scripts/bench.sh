@@ -101,6 +101,7 @@ for name in ["engine_bench", "settings_bench", "render_bench", "window_bench"]:
     txt = os.path.join(out, name + ".txt")
     if os.path.exists(txt):
         for line in open(txt, errors="replace"):
+            line = re.sub(r"\x1b\[[0-9;]*m", "", line)  # colour codes
             if "goal" in line and not line.startswith(("BM_", "-", "Benchmark")):
                 notes.append(f"{name}: {line.rstrip()}")
 
