@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/core/Bounded.h"
+
 #include "platform/content/Registry.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Components.h"
@@ -205,7 +207,23 @@ std::vector<GameObject*> Engine::liveObjects() {
 
 // --- the frame ----------------------------------------------------------------------------
 
+namespace {
+constexpr std::size_t kKeptLogLines = 2000;
+constexpr std::size_t kKeptRequests = 500;
+constexpr std::size_t kKeptLoads = 100;
+}  // namespace
+
+void Engine::trimRecords() {
+    log_.setLimit(kKeptLogLines);
+    if (auto* h = recordingHaptics()) h->setLimit(kKeptRequests);
+    if (auto* a = recordingAds()) a->setLimit(kKeptRequests);
+    if (auto* l = recordingLinks()) l->setLimit(kKeptRequests);
+    // Background loads point into the records by index: trim only between them.
+    if (async_.empty() && loads_.size() >= 2 * kKeptLoads) keepLatest(loads_, kKeptLoads);
+}
+
 void Engine::step(float dt) {
+    if (opts_.boundedRecords) trimRecords();
     // Real time: an ad on screen counts down even while the game is paused.
     ads_->tick(dt);
     if (paused) {

@@ -60,6 +60,9 @@ struct EngineOptions {
     std::string ads = {};
     /// A player is at the screen: ads pause the game, links go to the system's opener.
     bool interactive = false;
+    /// Keep only the latest log lines, service requests and load records (the window: a long
+    /// session must not grow); headless runs keep everything for their dumps.
+    bool boundedRecords = false;
 };
 
 class Engine {
@@ -169,6 +172,7 @@ private:
     void disableComponent(Component& c);
 
     void refreshLive();
+    void trimRecords();
     void swapScene(std::unique_ptr<Scene> next);
     void teardown(Scene& s);
     void startPending();

@@ -16,6 +16,7 @@ EngineOptions engineOptions(const CommandLine& cl) {
     if (cl.size) o.screen = glm::vec2(cl.size->x, cl.size->y);
     o.ads = cl.ads;
     o.interactive = !cl.headless;
+    o.boundedRecords = !cl.headless;
     return o;
 }
 

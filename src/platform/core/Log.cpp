@@ -1,5 +1,7 @@
 #include "platform/core/Log.h"
 
+#include "platform/core/Bounded.h"
+
 #include <iostream>
 
 namespace qb {
@@ -11,6 +13,7 @@ bool gDiagQuiet = false;
 
 void Log::write(const std::string& line) {
     lines_.push_back(line);
+    keepLatest(lines_, limit_);
     if (echo_) std::cout << line << '\n' << std::flush;
 }
 

@@ -11,6 +11,8 @@ public:
     void write(const std::string& line);
     const std::vector<std::string>& lines() const { return lines_; }
     void clear() { lines_.clear(); }
+    /// Keeps at most about `n` of the latest lines from now on (0: all of them).
+    void setLimit(std::size_t n) { limit_ = n; }
     /// Echo every line to stdout as it is written (the windowed game does).
     void setEcho(bool on) { echo_ = on; }
 
@@ -21,6 +23,7 @@ public:
 private:
     std::vector<std::string> lines_;
     bool echo_ = false;
+    std::size_t limit_ = 0;
 };
 
 /// Writes to the current log (the running engine's), or to stderr when there is none.

@@ -1,5 +1,7 @@
 #include "platform/services/Ads.h"
 
+#include "platform/core/Bounded.h"
+
 #include <exception>
 
 #include "platform/app/Engine.h"
@@ -35,6 +37,7 @@ AdRequest& RecordingAds::record(std::string op, AdNetwork n) {
     r.network = n;
     r.frame = engine_ ? engine_->frameCount() : 0;
     requests_.push_back(std::move(r));
+    keepLatest(requests_, limit_);
     return requests_.back();
 }
 

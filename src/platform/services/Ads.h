@@ -76,6 +76,8 @@ public:
 
     const std::vector<AdRequest>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
+    /// Keeps at most about `n` of the latest requests from now on (0: all of them).
+    void setLimit(std::size_t n) { limit_ = n; }
 
     /// What the next availability query answers (tests); true by default.
     bool interstitialAvailable = true;
@@ -110,6 +112,7 @@ protected:
 
 private:
     std::vector<AdRequest> requests_;
+    std::size_t limit_ = 0;
     bool consent_ = false;
     int initCount_ = 0;
 };

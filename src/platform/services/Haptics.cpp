@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/core/Bounded.h"
 #include "platform/core/Log.h"
 
 namespace qb {
@@ -65,9 +66,12 @@ void RecordingHaptics::stop() {
     record(r);
 }
 
-void DesktopHaptics::record(const HapticRequest& r) {
-    RecordingHaptics::record(r);
-    diag("haptics: " + r.describe());
+void RecordingHaptics::record(const HapticRequest& r) {
+    requests_.push_back(r);
+    keepLatest(requests_, limit_);
 }
+
+// A line per request would flood the console of a long session; the requests are kept instead.
+void DesktopHaptics::record(const HapticRequest& r) { RecordingHaptics::record(r); }
 
 }  // namespace qb

@@ -45,10 +45,13 @@ public:
     void stop() override;
     const std::vector<HapticRequest>& requests() const { return requests_; }
     void clear() { requests_.clear(); }
+    /// Keeps at most about `n` of the latest requests from now on (0: all of them).
+    void setLimit(std::size_t n) { limit_ = n; }
 
 protected:
-    virtual void record(const HapticRequest& r) { requests_.push_back(r); }
+    virtual void record(const HapticRequest& r);
     std::vector<HapticRequest> requests_;
+    std::size_t limit_ = 0;
 };
 
 /// A desktop has nothing to vibrate: requests are recorded and written to diagnostics.

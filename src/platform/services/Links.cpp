@@ -1,5 +1,7 @@
 #include "platform/services/Links.h"
 
+#include "platform/core/Bounded.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -64,6 +66,7 @@ bool RecordingLinks::open(const std::string& url) {
     r.reason = why;
     if (!r.opened) log("links: \"" + url + "\" not opened: " + why);
     records_.push_back(r);
+    keepLatest(records_, limit_);
     return r.opened;
 }
 

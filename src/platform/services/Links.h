@@ -33,6 +33,8 @@ public:
     explicit RecordingLinks(Engine* e = nullptr) : engine_(e) {}
     bool open(const std::string& url) override;
     const std::vector<LinkRecord>& records() const { return records_; }
+    /// Keeps at most about `n` of the latest records from now on (0: all of them).
+    void setLimit(std::size_t n) { limit_ = n; }
 
 protected:
     /// Hands a checked link to the system; returns "" or why it failed.
@@ -41,6 +43,7 @@ protected:
 private:
     Engine* engine_;
     std::vector<LinkRecord> records_;
+    std::size_t limit_ = 0;
 };
 
 /// The desktop opener: `xdg-open URL` (macOS: `open URL`), spawned directly with the link as
