@@ -2,7 +2,8 @@
 // of builds without threads load the same way, headless runs wait for the load in the next frame.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,11 @@ TEST(BackgroundLoad, BothWorkersLoadAndHeadlessRunsWaitOneFrame) {
             EXPECT_FALSE(op->isDone);
             EXPECT_EQ(e.activeSceneName(), "QuibbetMainMenu");  // the current scene keeps running
             int frames = 0;
-            while (!op->isDone && frames < 600) {
+            // The thread reads in real time: frames without waiting could outrun it.
+            while (!op->isDone && frames < 5000) {
                 e.step(1.0f / 60);
                 ++frames;
+                if (!op->isDone) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             ASSERT_TRUE(op->isDone);
             if (deterministic || !threads) {
