@@ -13,13 +13,13 @@
 #include "platform/app/Engine.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/core/Bounded.h"
 
 #include "platform/content/Registry.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Components.h"
+#include "platform/scene/TreeWalk.h"
 #include "platform/storage/SettingsNotice.h"
 #include "platform/ui/Ui.h"
 
@@ -74,8 +74,7 @@ Engine::~Engine() {
     if (persistent_) teardown(*persistent_);
     scheduler_.clear();
     tweens_.clear();
-    for (auto& a : async_)
-        if (a.doc.valid()) a.doc.wait();
+    for (auto& a : async_) a.job->wait();
     active_.reset();
     persistent_.reset();
     if (gCurrent == this) {
@@ -145,24 +144,35 @@ void Engine::deactivateTree(GameObject& o) {
 
 void Engine::teardown(Scene& s) {
     s.setLive(false);
+    const auto roots = s.roots();
+    for (auto& r : roots) endComponents(*r);
+    for (auto& r : roots) r->markDestroyedRecursive();
+    bumpSceneStructure();
+}
+
+void Engine::endComponents(GameObject& root) {
+    // The objects first: a destroy step may add children, which are not visited.
     std::vector<GameObject*> all;
-    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+    walkTree(root, [&](GameObject& o) {
         all.push_back(&o);
-        for (auto& k : o.children()) walk(*k);
-    };
-    for (auto& r : s.roots()) walk(*r);
+        return Walk::Into;
+    });
     for (GameObject* o : all)
         for (auto& c : o->components()) {
-            if (c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                guarded(*c, "disable step", [&] { c->OnDisable(); });
-            }
+            disableComponent(*c);
             if (c->awoken_) guarded(*c, "destroy step", [&] { c->OnDestroy(); });
             scheduler_.stopAll(c.get());
             scheduler_.cancelInvokes(c.get());
         }
-    for (auto& r : s.roots()) r->markDestroyedRecursive();
-    bumpSceneStructure();
+}
+
+template <class F>
+void Engine::walkRunning(F&& visit) const {
+    if (active_)
+        for (auto& r : active_->roots())
+            if (!walkTree(*r, visit)) return;
+    for (auto& r : persistent_->roots())
+        if (!walkTree(*r, visit)) return;
 }
 
 // --- live lists ---------------------------------------------------------------------------
@@ -173,19 +183,16 @@ void Engine::refreshLive() {
     liveComponents_.clear();
     liveColliders_.clear();
     liveCameras_.clear();
-    std::function<void(GameObject&)> walk = [&](GameObject& o) {
-        if (o.isDestroyed()) return;
+    walkRunning([&](GameObject& o) {
+        if (o.isDestroyed()) return Walk::Over;
         for (auto& c : o.components()) {
             if (c->isDestroyed()) continue;
             liveComponents_.push_back(c);
             if (auto* b = dynamic_cast<BoxCollider*>(c.get())) liveColliders_.push_back(b);
             if (auto* cam = dynamic_cast<Camera*>(c.get())) liveCameras_.push_back(cam);
         }
-        for (auto& k : o.children()) walk(*k);
-    };
-    if (active_)
-        for (auto& r : active_->roots()) walk(*r);
-    for (auto& r : persistent_->roots()) walk(*r);
+        return Walk::Into;
+    });
 }
 
 const std::vector<std::shared_ptr<Component>>& Engine::liveComponents() { refreshLive(); return liveComponents_; }
@@ -194,14 +201,11 @@ const std::vector<Camera*>& Engine::liveCameras() { refreshLive(); return liveCa
 
 std::vector<GameObject*> Engine::liveObjects() {
     std::vector<GameObject*> out;
-    std::function<void(GameObject&)> walk = [&](GameObject& o) {
-        if (o.isDestroyed()) return;
+    walkRunning([&](GameObject& o) {
+        if (o.isDestroyed()) return Walk::Over;
         out.push_back(&o);
-        for (auto& k : o.children()) walk(*k);
-    };
-    if (active_)
-        for (auto& r : active_->roots()) walk(*r);
-    for (auto& r : persistent_->roots()) walk(*r);
+        return Walk::Into;
+    });
     return out;
 }
 
@@ -397,23 +401,32 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(int buildIndex) {
     }
     op->sceneName = list[static_cast<std::size_t>(buildIndex)];
     loads_.push_back(LoadRecord{"async", op->sceneName, buildIndex, frame_, -1, ""});
+    if (!worker_) worker_ = opts_.loadThreads ? makePlatformWorker() : makeInlineWorker();
+    auto doc = std::make_shared<SceneDoc>();
     Content* content = content_.get();
     const std::string name = op->sceneName;
     const std::string path = content_->scenePath(name);
-    async_.push_back(Async{op, std::async(std::launch::async, [content, name, path] { return content->read(name, path); }),
-                           loads_.size() - 1});
+    auto job = worker_->start([doc, content, name, path] {
+        try {
+            *doc = content->read(name, path);
+        } catch (const std::exception& e) {
+            doc->errors.push_back(path + ": " + e.what());
+        }
+    });
+    async_.push_back(Async{op, std::move(job), std::move(doc), loads_.size() - 1});
     return op;
 }
 
 void Engine::processAsync(bool wait) {
     for (std::size_t i = 0; i < async_.size();) {
         Async& a = async_[i];
-        if (!wait && a.doc.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!wait && !a.job->done()) {
             a.op->progress = 0.5f;
             ++i;
             continue;
         }
-        SceneDoc doc = a.doc.get();
+        a.job->wait();
+        SceneDoc doc = std::move(*a.doc);
         BuildResult r = content_->build(doc, a.op->buildIndex);
         LoadRecord& rec = loads_[a.record];
         a.op->progress = 1.0f;
@@ -482,34 +495,21 @@ void Engine::processDestroys() {
         ObjectPtr o = w.lock();
         if (!o || o->isDestroyed()) continue;
         if (o->activeInHierarchy()) deactivateTree(*o);
-        std::function<void(GameObject&)> gone = [&](GameObject& g) {
-            for (auto& c : g.components()) {
-                if (c->awoken_) guarded(*c, "destroy step", [&] { c->OnDestroy(); });
-                scheduler_.stopAll(c.get());
-                scheduler_.cancelInvokes(c.get());
-            }
-            for (auto& k : g.children()) gone(*k);
-        };
-        gone(*o);
+        endComponents(*o);
         o->markDestroyedRecursive();
         o->detach();
     }
 }
 
 GameObject* Engine::findActive(const std::string& name) const {
-    std::function<GameObject*(GameObject&)> walk = [&](GameObject& o) -> GameObject* {
-        if (!o.activeSelf() || o.isDestroyed()) return nullptr;
-        if (o.name() == name) return &o;
-        for (auto& k : o.children())
-            if (GameObject* f = walk(*k)) return f;
-        return nullptr;
-    };
-    if (active_)
-        for (auto& r : active_->roots())
-            if (GameObject* f = walk(*r)) return f;
-    for (auto& r : persistent_->roots())
-        if (GameObject* f = walk(*r)) return f;
-    return nullptr;
+    GameObject* found = nullptr;
+    walkRunning([&](GameObject& o) {
+        if (!o.activeSelf() || o.isDestroyed()) return Walk::Over;
+        if (o.name() != name) return Walk::Into;
+        found = &o;
+        return Walk::Stop;
+    });
+    return found;
 }
 
 int Engine::buildIndexOf(const std::string& sceneName) const { return content_->buildIndexOf(sceneName); }

@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <unordered_map>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Scene.h"
+#include "platform/schedule/Background.h"
 #include "platform/schedule/Scheduler.h"
 #include "platform/services/Ads.h"
 #include "platform/services/Haptics.h"
@@ -56,6 +56,9 @@ struct EngineOptions {
     glm::vec2 screen{720, 1280};
     /// Background loads are waited for in the next frame, so runs are repeatable.
     bool deterministicLoads = true;
+    /// Background loads read their file on a worker thread where the platform has threads;
+    /// false reads it in the frame that first looks for it (as a build without threads does).
+    bool loadThreads = true;
     /// "" (recorded in headless runs, placeholders in a window), "test" (placeholders) or "none".
     std::string ads = {};
     /// A player is at the screen: ads pause the game, links go to the system's opener.
@@ -175,6 +178,11 @@ private:
     void trimRecords();
     void swapScene(std::unique_ptr<Scene> next);
     void teardown(Scene& s);
+    /// Every component of the subtree leaves: disable step, destroy step, routines and invocations.
+    void endComponents(GameObject& root);
+    /// Walks the running scenes (the active one, then the persistent one).
+    template <class F>
+    void walkRunning(F&& visit) const;
     void startPending();
     void processAsync(bool wait);
     void processLoadByName();
@@ -212,9 +220,11 @@ private:
     bool hasPendingByName_ = false;
     struct Async {
         std::shared_ptr<AsyncLoad> op;
-        std::future<SceneDoc> doc;
+        std::shared_ptr<BackgroundJob> job;
+        std::shared_ptr<SceneDoc> doc;  // filled by the job
         std::size_t record;
     };
+    std::unique_ptr<BackgroundWorker> worker_;
     std::vector<Async> async_;
     std::vector<LoadRecord> loads_;
     std::vector<std::weak_ptr<GameObject>> destroyQueue_;

@@ -61,12 +61,6 @@ const TypeInfo* Registry::find(std::type_index t) const {
     return it == byType_.end() ? nullptr : it->second;
 }
 
-std::vector<const TypeInfo*> Registry::all() const {
-    std::vector<const TypeInfo*> out;
-    for (auto& [n, t] : byName_) out.push_back(t.get());
-    return out;
-}
-
 std::shared_ptr<Component> Registry::create(const std::string& name) const {
     const TypeInfo* t = find(name);
     if (!t) return nullptr;

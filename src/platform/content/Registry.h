@@ -75,7 +75,6 @@ public:
     void add(std::unique_ptr<TypeInfo> t);
     const TypeInfo* find(const std::string& name) const;
     const TypeInfo* find(std::type_index t) const;
-    std::vector<const TypeInfo*> all() const;
     std::shared_ptr<Component> create(const std::string& name) const;
     /// Stamps a component made in code with its registered type.
     void stamp(Component& c) const;

@@ -51,19 +51,25 @@ void InputSystem::beginFrame() {
     fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.ended || f.cancelled; }),
                    fingers_.end());
     for (auto& f : fingers_) { f.prev = f.pos; f.began = false; }
-
     const bool mouseWas = mouseHeld_;
+    const bool fingerWas = pointerFingerHeld_;
+    takeQueuedEvents();
+    snapTouches();
+    snapPointer(mouseWas || fingerWas);
+}
+
+InputSystem::Finger* InputSystem::finger(int id) {
+    for (auto& f : fingers_)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
+void InputSystem::takeQueuedEvents() {
     bool mouseChanged = false;
     std::vector<int> touchedThisFrame;  // fingers that already changed phase in this frame
     auto changed = [&](int id) { return std::find(touchedThisFrame.begin(), touchedThisFrame.end(), id) != touchedThisFrame.end(); };
-    auto finger = [&](int id) -> Finger* {
-        for (auto& f : fingers_)
-            if (f.id == id) return &f;
-        return nullptr;
-    };
-
     while (!queue_.empty()) {
-        Event e = queue_.front();
+        const Event e = queue_.front();
         bool take = true;
         switch (e.kind) {
             case Event::Kind::MouseMove: mousePos_ = e.pos; break;
@@ -105,7 +111,9 @@ void InputSystem::beginFrame() {
         if (!take) break;  // keep order: everything after waits for the next frame
         queue_.pop_front();
     }
+}
 
+void InputSystem::snapTouches() {
     snap_.touches.clear();
     for (auto& f : fingers_) {
         Touch t;
@@ -119,24 +127,20 @@ void InputSystem::beginFrame() {
         else t.phase = TouchPhase::Stationary;
         snap_.touches.push_back(t);
     }
+}
 
+void InputSystem::snapPointer(bool was) {
     // The first finger down drives the pointer button, as a mouse would.
     if (pointerFinger_ < 0 && !fingers_.empty() && fingers_.front().began) pointerFinger_ = fingers_.front().id;
     bool fingerHeld = false;
-    glm::vec2 fingerPos{0.0f};
     if (pointerFinger_ >= 0) {
         Finger* f = finger(pointerFinger_);
-        if (f) {
-            fingerHeld = !f->ended && !f->cancelled;
-            fingerPos = f->pos;
-        }
+        if (f) fingerHeld = !f->ended && !f->cancelled;
         if (!f || !fingerHeld) pointerFinger_ = -1;
-        if (f) mousePos_ = fingerPos;
+        if (f) mousePos_ = f->pos;
     }
-    const bool fingerWas = pointerFingerHeld_;
     pointerFingerHeld_ = fingerHeld;
 
-    const bool was = mouseWas || fingerWas;
     const bool now = mouseHeld_ || fingerHeld;
     snap_.pointerDown = now && !was;
     snap_.pointerUp = !now && was;

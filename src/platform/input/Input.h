@@ -74,6 +74,13 @@ private:
         glm::vec2 pos, prev;
         bool began = false, ended = false, cancelled = false;
     };
+    Finger* finger(int id);
+    // The three parts of a frame's input: queued events in order, then the touches, then the
+    // pointer (`was`: the pointer's button was held last frame).
+    void takeQueuedEvents();
+    void snapTouches();
+    void snapPointer(bool was);
+
     std::deque<Event> queue_;
     std::vector<Finger> fingers_;
     InputSnapshot snap_;

@@ -47,11 +47,6 @@ TweenHandle TweenManager::fade(Image& image, float a, float d, Ease ease, std::f
     return add(image.gameObject(), TweenProperty::ImageOpacity, glm::vec3(a, 0, 0), d, ease, std::move(done));
 }
 
-void TweenManager::kill(TweenHandle h) {
-    for (auto& t : tweens_)
-        if (t.id == h.id) t.dead = true;
-}
-
 bool TweenManager::active(TweenHandle h) const {
     for (auto& t : tweens_)
         if (t.id == h.id && !t.dead) return true;

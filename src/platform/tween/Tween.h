@@ -40,7 +40,6 @@ public:
 
     /// Advances every tween by dt; a finished one lands exactly on its target, then completes.
     void advance(float dt);
-    void kill(TweenHandle h);
     bool active(TweenHandle h) const;
     std::size_t count() const { return tweens_.size(); }
     void clear() { tweens_.clear(); }
@@ -70,7 +69,6 @@ private:
 
     std::vector<Tween> tweens_;
     std::uint64_t nextId_ = 1;
-    bool advancing_ = false;
 };
 
 }  // namespace qb
