@@ -25,11 +25,6 @@ std::string layerNames() {
     return out;
 }
 
-std::string layerName(int layer) {
-    if (layer >= 0 && layer < 32 && kLayerNames[layer]) return kLayerNames[layer];
-    return std::to_string(layer);
-}
-
 std::string describeJsonType(const nlohmann::json& j) {
     if (j.is_null()) return "null";
     if (j.is_boolean()) return "a boolean";

@@ -60,7 +60,6 @@ struct LayerMask {
 };
 
 int layerFromName(const std::string& name);  // -1 when unknown
-std::string layerName(int layer);
 std::string layerNames();  // "Default, TransparentFX, ..."
 
 std::string describeJsonType(const nlohmann::json& j);
