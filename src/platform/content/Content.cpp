@@ -154,7 +154,7 @@ const std::set<std::string>& objectKeys() {
 class Builder {
 public:
     Builder(Content& content, const SceneDoc& doc, std::vector<std::string>& errors)
-        : content_(content), doc_(doc), errors_(errors) {
+        : doc_(doc), errors_(errors) {
         ctx_.file = doc.file;
         ctx_.errors = &errors;
         ctx_.assets = &content;
@@ -395,7 +395,6 @@ private:
         o.addComponent(c);
     }
 
-    Content& content_;
     const SceneDoc& doc_;
     std::vector<std::string>& errors_;
     BindContext ctx_;

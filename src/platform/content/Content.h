@@ -31,7 +31,6 @@ class Content : public AssetSource {
 public:
     explicit Content(std::string dir);
 
-    const std::string& dir() const { return dir_; }
     /// Scene names by build index; the game opens the first. Errors reading it are in buildErrors().
     const std::vector<std::string>& buildList() const { return buildList_; }
     const std::vector<std::string>& buildErrors() const { return buildErrors_; }
