@@ -103,7 +103,7 @@ TEST(ContentNames, EveryEnumLikeNameIsCheckedWhenTheSceneIsBuilt) {
         std::string problem;  // after "case.json: /objects/0/"
     };
     auto with = [](json component) { return json{{"name", "A"}, {"components", {component}}}; };
-    const std::string glyphs = "glyphs: home, camera, eye, eye-off, back, next, lock, play, video, close, check, plus, star, coin";
+    const std::string glyphs = "glyphs: home, camera, eye, eye-off, back, next, lock, play, video, close, check, plus, star, gear, coin";
     const Case cases[] = {
         {with({{"type", "Image"}, {"picture", "roundrec"}}),
          "components/0/picture: unknown picture \"roundrec\" (pictures: rect, roundrect, pill, circle, ring, chip, coin, "

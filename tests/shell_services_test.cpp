@@ -153,6 +153,8 @@ protected:
         return o;
     }
     void SetUp() override {
+        // What the placeholders draw and pause, with the window's pacing out of the way.
+        static_cast<qb::PlaceholderAds&>(e.ads()).setPacing({});
         ASSERT_TRUE(e.openScene("QuibbetMainMenu").empty());
         run.frames(1);
     }

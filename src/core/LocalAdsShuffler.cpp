@@ -38,12 +38,32 @@ void LocalAdsShuffler::LoadAD() {
     image->picture = entry(AdsImages, numberAD, "AdsImages");
 }
 
-void LocalAdsShuffler::ClickADs() { qb::engine().links().open(entry(linksAndroid, numberAD, "linksAndroid")); }
+void LocalAdsShuffler::ClickADs() {
+    const bool opened = qb::engine().links().open(entry(linksAndroid, numberAD, "linksAndroid"));
+    qb::GameObject* note = linkNote.get();
+    if (!note) return;
+    std::string why;
+    if (!opened)
+        if (qb::RecordingLinks* rec = qb::engine().recordingLinks(); rec && !rec->records().empty())
+            why = rec->records().back().reason;
+    if (qb::Text* t = linkNoteText.get())
+        t->text = opened ? std::string("Opened in your browser") : "Could not open the link" + (why.empty() ? "" : ": " + why);
+    note->setActive(true);
+    StopAllCoroutines();
+    StartCoroutine(hideNote());
+}
+
+qb::Routine LocalAdsShuffler::hideNote() {
+    co_await qb::WaitForSeconds(kNoteSeconds);
+    if (qb::GameObject* note = linkNote.get()) note->setActive(false);
+}
 
 QB_REGISTER(LocalAdsShuffler) {
     t.field("AdsImages", &LocalAdsShuffler::AdsImages)
         .field("linksAndroid", &LocalAdsShuffler::linksAndroid)
-        .field("linkIOS", &LocalAdsShuffler::linkIOS);
+        .field("linkIOS", &LocalAdsShuffler::linkIOS)
+        .field("linkNote", &LocalAdsShuffler::linkNote)
+        .field("linkNoteText", &LocalAdsShuffler::linkNoteText);
     t.op("ClickADs", &LocalAdsShuffler::ClickADs);
     t.contract([](LocalAdsShuffler& l, qb::Contract& k) {
         k.require(!l.AdsImages.empty(), "AdsImages", "needs at least one picture");

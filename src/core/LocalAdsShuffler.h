@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
+#include "platform/schedule/Routine.h"
 #include "platform/ui/Ui.h"
 
 class LocalAdsShuffler : public qb::Component {
@@ -12,6 +14,10 @@ public:
     std::vector<qb::Picture> AdsImages;  // in rotation order
     std::vector<std::string> linksAndroid;
     std::vector<std::string> linkIOS;  // filled from the content, never read
+    /// Optional: a note shown for a few seconds after a tap, saying the link opened or why not.
+    qb::ObjectRef linkNote;
+    qb::Ref<qb::Text> linkNoteText;
+    static constexpr float kNoteSeconds = 3.0f;
 
     void Awake() override;
     void Start() override;
@@ -22,6 +28,7 @@ public:
 
 private:
     void LoadAD();
+    qb::Routine hideNote();
 
     int numberAD = 0;
     int count = 0;

@@ -11,7 +11,12 @@ void flipAdsVal(qb::SettingsStore& s) { s.setInt("adsVal", s.getInt("adsVal", 0)
 }  // namespace
 
 void RewardedVideoAdsSingle::Start() {
-    if (qb::engine().settings().getString(rewardUniqID) == kWatched) gameObject().setActive(false);
+    if (qb::engine().settings().getString(rewardUniqID) == kWatched) unlocked();
+}
+
+void RewardedVideoAdsSingle::unlocked() {
+    gameObject().setActive(false);
+    if (qb::GameObject* tick = tickSign.get()) tick->setActive(true);
 }
 
 void RewardedVideoAdsSingle::ShowRewardeVideo() {
@@ -36,7 +41,7 @@ void RewardedVideoAdsSingle::CompleteMethod(bool result) {
     if (!result) return;
     qb::SettingsStore& s = qb::engine().settings();
     s.setString(rewardUniqID, kWatched);
-    gameObject().setActive(false);
+    unlocked();
     flipAdsVal(s);
     if (IsNavigateToNextscene) qb::engine().loadScene(sceneName);
 }
@@ -48,14 +53,15 @@ void RewardedVideoAdsSingle::OnOrvaleAdsDidStart(const std::string&) {}
 void RewardedVideoAdsSingle::OnOrvaleAdsDidFinish(ShowResult result) {
     if (result != ShowResult::Finished) return;
     qb::engine().settings().setString(rewardUniqID, kWatched);
-    gameObject().setActive(false);
+    unlocked();
 }
 
 QB_REGISTER(RewardedVideoAdsSingle) {
     using R = RewardedVideoAdsSingle;
     t.field("rewardUniqID", &R::rewardUniqID)
         .field("IsNavigateToNextscene", &R::IsNavigateToNextscene)
-        .field("sceneName", &R::sceneName);
+        .field("sceneName", &R::sceneName)
+        .field("tickSign", &R::tickSign);
     t.op("ShowRewardeVideo", &R::ShowRewardeVideo)
         .op("OnOrvaleAdsReady", &R::OnOrvaleAdsReady)
         .op("OnOrvaleAdsDidError", &R::OnOrvaleAdsDidError)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
 
 class RewardedVideoAdsSingle : public qb::Component {
 public:
@@ -14,6 +15,8 @@ public:
     std::string rewardUniqID;
     bool IsNavigateToNextscene = false;
     std::string sceneName;
+    /// Optional: the mark shown once unlocked, as a coin lock's `tickSign`.
+    qb::ObjectRef tickSign;
 
     void Start() override;
 
@@ -26,4 +29,5 @@ public:
 
 private:
     void CompleteMethod(bool result);
+    void unlocked();
 };

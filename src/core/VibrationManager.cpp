@@ -1,9 +1,14 @@
 #include "core/VibrationManager.h"
 
+#include "core/ComfortSettings.h"
 #include "platform/app/Engine.h"
 
-qb::EngineLocal<VibrationManager> VibrationManager::instance{
-    [] { return std::shared_ptr<VibrationManager>(new VibrationManager()); }};
+qb::EngineLocal<VibrationManager> VibrationManager::instance{[] {
+    auto v = std::shared_ptr<VibrationManager>(new VibrationManager());
+    // The player's stored haptics switch (the settings panel) holds from the first use.
+    if (qb::Engine* e = qb::Engine::current()) v->isVibrate = comfort::hapticsOn(*e);
+    return v;
+}};
 
 VibrationManager& VibrationManager::Instance() { return instance.get(); }
 

@@ -7,7 +7,7 @@ class VibrationManager {
 public:
     static VibrationManager& Instance();
 
-    /// The haptics switch; nothing in the game turns it off.
+    /// The haptics switch; the player's comfort setting turns it off (ComfortSettings).
     bool isVibrate;
 
     void SoftVibration();

@@ -1,5 +1,7 @@
 #include "core/unlockSystem.h"
 
+#include <algorithm>
+
 #include "core/CoinLedger.h"
 #include "platform/app/Engine.h"
 #include "platform/content/Registry.h"
@@ -12,7 +14,8 @@ void unlockSystem::Start() {
 
 void unlockSystem::clickUnlock(int coinVal) {
     qb::SettingsStore& s = qb::engine().settings();
-    if (s.getInt(coins::kKey, 0) < coinVal) {
+    if (const int balance = s.getInt(coins::kKey, 0); balance < coinVal) {
+        if (qb::Text* t = shortfallText.get()) t->text = shortfall(coinVal, balance);
         dontenoughcoinpannel->setActive(true);
         return;
     }
@@ -26,10 +29,17 @@ void unlockSystem::clickUnlock(int coinVal) {
     tick.setActive(true);
 }
 
+std::string unlockSystem::shortfall(int price, int balance) {
+    const long long missing = static_cast<long long>(price) - std::max(balance, 0);
+    auto coinsOf = [](long long n) { return std::to_string(n) + (n == 1 ? " coin" : " coins"); };
+    return "It costs " + coinsOf(price) + ": " + std::to_string(missing) + " more to go.";
+}
+
 QB_REGISTER(unlockSystem) {
     t.field("coinTxt", &unlockSystem::coinTxt)
         .field("dontenoughcoinpannel", &unlockSystem::dontenoughcoinpannel)
-        .field("tickSign", &unlockSystem::tickSign);
+        .field("tickSign", &unlockSystem::tickSign)
+        .field("shortfallText", &unlockSystem::shortfallText);
     t.op("clickUnlock", &unlockSystem::clickUnlock);
     t.contract([](unlockSystem& u, qb::Contract& k) {
         k.require(static_cast<bool>(u.coinTxt), "coinTxt", "needs the coin label to refresh after paying");

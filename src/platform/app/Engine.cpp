@@ -67,6 +67,7 @@ Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
     persistent_->setLive(true);
     if (!settingsNotice_.empty())
         showSettingsNotice(*this, "The settings file was damaged and is kept aside;\nthe game starts with fresh settings", 8.0f);
+    for (auto hook : createdHooks()) hook(*this);
 }
 
 Engine::~Engine() {
@@ -89,7 +90,16 @@ void* Engine::localSlot(const void* key, const std::function<std::shared_ptr<voi
     return it->second.get();
 }
 
-void Engine::setAudio(std::unique_ptr<AudioOutput> a) { audio_ = a ? std::move(a) : std::make_unique<SilentAudio>(); }
+void Engine::setAudio(std::unique_ptr<AudioOutput> a) {
+    const bool mute = audio_ && audio_->isMuted();  // the player's switch outlives the device
+    audio_ = a ? std::move(a) : std::make_unique<SilentAudio>();
+    audio_->setMuted(mute);
+}
+
+std::vector<void (*)(Engine&)>& Engine::createdHooks() {
+    static std::vector<void (*)(Engine&)> hooks;
+    return hooks;
+}
 
 // --- lifecycle ---------------------------------------------------------------------------
 

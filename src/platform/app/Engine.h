@@ -77,6 +77,9 @@ public:
 
     /// The engine game code talks to (the most recently created one still alive).
     static Engine* current();
+    /// Game code run at the end of every engine's construction, once its settings are open
+    /// (the player's stored preferences take effect before any scene starts).
+    static void onCreated(void (*hook)(Engine&)) { createdHooks().push_back(hook); }
 
     // --- services ---
     Log& log() { return log_; }
@@ -203,6 +206,7 @@ private:
     std::unique_ptr<HapticsPackage> haptics_;
     NoHaptics noHaptics_;
     int muted_ = 0;
+    static std::vector<void (*)(Engine&)>& createdHooks();
     friend class MuteScope;
     std::unique_ptr<AdsMediation> ads_;
     std::unique_ptr<LinkOpener> links_;

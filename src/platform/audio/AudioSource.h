@@ -1,5 +1,7 @@
 // A component that plays one sound through the engine's audio output.
 #pragma once
+#include <atomic>
+
 #include "platform/audio/AudioClip.h"
 #include "platform/scene/Component.h"
 
@@ -41,6 +43,13 @@ public:
     /// Returns a voice id (>0), or 0 when nothing plays.
     virtual int play(const AudioClipPtr& clip, float volume, float pitch, bool loop) = 0;
     virtual void stop(int voice) = 0;
+    /// The player's sound switch: while muted, voices run on in silence, so what the game
+    /// knows of its sounds (playing, restarted, looping) is the same either way.
+    void setMuted(bool m) { muted_.store(m); }
+    bool isMuted() const { return muted_.load(); }
+
+private:
+    std::atomic<bool> muted_{false};
 };
 
 }  // namespace qb

@@ -80,6 +80,10 @@ void Mixer::mix(float* out, int frames) {
                                      }),
                       voices_.end());
     }
+    if (isMuted()) {
+        std::fill(out, out + frames, 0.0f);
+        return;
+    }
     // Limiter: the gain drops at once to what keeps the sample under the ceiling, then recovers
     // over about 80 ms, so loud moments are turned down smoothly instead of clipped.
     const float release = 1.0f - std::exp(-1.0f / (0.08f * static_cast<float>(rate_)));

@@ -5,6 +5,7 @@
 
 #include "platform/app/Engine.h"
 #include "platform/app/Program.h"
+#include "platform/services/Ads.h"
 
 namespace qb {
 
@@ -22,6 +23,10 @@ int checkContent(const std::string& contentDir) {
     if (c.buildErrors().empty() && c.buildList().empty())
         report(contentDir + "/build.json: /scenes: empty; its first scene is the one the game opens");
     for (auto& p : c.checkAssets()) report(p);
+    // The window's ad pacing (a content dir without one leaves interstitials unpaced).
+    AdPacing pacing;
+    if (std::filesystem::exists(contentDir + "/ads.json"))
+        if (const std::string why = AdPacing::load(contentDir + "/ads.json", pacing); !why.empty()) report(why);
     auto checkFile = [&](const std::string& name, const std::string& path, int index) {
         SceneDoc doc = c.read(name, path);
         BuildResult r = c.build(doc, index);

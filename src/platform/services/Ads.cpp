@@ -6,6 +6,7 @@
 
 #include "platform/app/Engine.h"
 #include "platform/app/Headless.h"
+#include "platform/content/Content.h"
 
 namespace qb {
 
@@ -150,7 +151,12 @@ void DisabledAds::hideBanner() { record("hideBanner").outcome = "off"; }
 
 std::unique_ptr<AdsMediation> makeAdsMediation(Engine& e, const std::string& mode, bool interactive) {
     if (mode == "none") return std::make_unique<DisabledAds>(&e);
-    if (interactive) return std::make_unique<PlaceholderAds>(e, /*pauseGame=*/true);
+    if (interactive) {
+        AdPacing pacing;
+        const std::string why = AdPacing::load(e.content().dir() + "/ads.json", pacing);
+        if (!why.empty()) log("ads: " + why + "; interstitials are not paced");
+        return std::make_unique<PlaceholderAds>(e, /*pauseGame=*/true, pacing);
+    }
     if (mode == "test") return std::make_unique<PlaceholderAds>(e, /*pauseGame=*/false);
     return std::make_unique<RecordingAds>(&e);
 }

@@ -132,14 +132,35 @@ public:
     void hideBanner() override;
 };
 
+/// How often a mediation lets an interstitial on screen, as real mediation's frequency caps
+/// do. The game still makes every request; a paced one is recorded and shows nothing. The
+/// window's numbers are in content/ads.json; zeros pace nothing.
+struct AdPacing {
+    float secondsBetween = 0.0f;       // play between two interstitials shown
+    float quietSecondsAtStart = 0.0f;  // none shown in the first seconds of play
+    int inARow = 0;                    // the most shown on consecutive requests (0: no limit)
+
+    /// The "interstitial" object of a pacing file. Returns "" or what is wrong and where
+    /// (`pacing` is then left as it was).
+    static std::string load(const std::string& path, AdPacing& pacing);
+};
+
 /// The offline test mediation: placeholder ads drawn over the game by the engine's UI.
 class PlaceholderAds : public RecordingAds {
 public:
     /// `pauseGame`: the window stops the game's frames while an ad is on screen.
-    PlaceholderAds(Engine& e, bool pauseGame);
+    PlaceholderAds(Engine& e, bool pauseGame, AdPacing pacing = {});
     ~PlaceholderAds() override;
 
+    void showInterstitial(AdNetwork network, AdClosed onClose) override;
+    /// Counts play (frames with no ad on screen) for the pacing, and the video's countdown.
     void tick(float dt) override;
+    const AdPacing& pacing() const { return pacing_; }
+    void setPacing(const AdPacing& p) { pacing_ = p; }
+    /// Seconds of play since the mediation started.
+    double playSeconds() const { return play_; }
+    /// Why an interstitial asked for now would not show, or "" if it would.
+    std::string pacedOut() const;
     /// The placeholder's close button (the player ends the ad on screen).
     void closePressed();
 
@@ -157,13 +178,18 @@ private:
     void refresh();
 
     bool pauseGame_;
+    AdPacing pacing_;
+    double play_ = 0.0;
+    double lastShownAt_ = -1.0;  // play seconds; < 0 before the first
+    int shownInARow_ = 0;
     ObjectRef root_;
     float rewardLeft_ = 0.0f;
     std::size_t shownRequest_ = static_cast<std::size_t>(-1);
 };
 
 /// The mediation for a run: "none" gives DisabledAds; a window gets pausing placeholders;
-/// "test" gives placeholders in a headless run too (pictures of ads); else recording.
+/// "test" gives placeholders in a headless run too (pictures of ads, unpaced); else recording.
+/// The window's placeholders are paced by the content's ads.json.
 std::unique_ptr<AdsMediation> makeAdsMediation(Engine& e, const std::string& mode, bool interactive);
 
 }  // namespace qb

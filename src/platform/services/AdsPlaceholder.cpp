@@ -1,6 +1,9 @@
 // The offline test mediation's pictures: a persistent overlay canvas above every scene with a
 // full-screen placeholder for interstitials and rewarded videos, and a banner strip.
 #include <cmath>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/app/EngineAccess.h"
 #include "platform/content/FieldCodec.h"
@@ -61,7 +64,53 @@ Text* textAt(GameObject& root, const std::string& path) {
 
 }  // namespace
 
-PlaceholderAds::PlaceholderAds(Engine& e, bool pauseGame) : RecordingAds(&e), pauseGame_(pauseGame) {}
+PlaceholderAds::PlaceholderAds(Engine& e, bool pauseGame, AdPacing pacing)
+    : RecordingAds(&e), pauseGame_(pauseGame), pacing_(pacing) {}
+
+std::string AdPacing::load(const std::string& path, AdPacing& pacing) {
+    std::ifstream in(path);
+    if (!in) return path + ": cannot be read";
+    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded()) return path + ": not valid JSON";
+    if (!j.is_object() || !j.contains("interstitial") || !j["interstitial"].is_object())
+        return path + ": /interstitial: missing (an object of secondsBetween, quietSecondsAtStart, inARow)";
+    const nlohmann::json& i = j["interstitial"];
+    AdPacing p;
+    for (const char* key : {"secondsBetween", "quietSecondsAtStart", "inARow"}) {
+        const std::string at = path + ": /interstitial/" + key + ": ";
+        if (!i.contains(key)) return at + "missing";
+        if (!i[key].is_number() || i[key].get<double>() < 0) return at + "must be a number, 0 or more";
+    }
+    if (!i["inARow"].is_number_integer()) return path + ": /interstitial/inARow: must be a whole number";
+    p.secondsBetween = i["secondsBetween"].get<float>();
+    p.quietSecondsAtStart = i["quietSecondsAtStart"].get<float>();
+    p.inARow = i["inARow"].get<int>();
+    pacing = p;
+    return "";
+}
+
+std::string PlaceholderAds::pacedOut() const {
+    if (play_ < pacing_.quietSecondsAtStart) return "in the first seconds of play";
+    if (lastShownAt_ >= 0.0 && play_ - lastShownAt_ < pacing_.secondsBetween) return "too soon after the last one";
+    if (pacing_.inARow > 0 && shownInARow_ >= pacing_.inARow) return "the last request showed one";
+    return "";
+}
+
+void PlaceholderAds::showInterstitial(AdNetwork network, AdClosed onClose) {
+    const std::string why = pacedOut();
+    if (!why.empty()) {
+        shownInARow_ = 0;
+        AdRequest& r = record("interstitial", network);
+        r.outcome = "paced";
+        r.detail = why;
+        // Nothing came on screen, so it is over at once for whoever waits for the close.
+        if (onClose) onClose();
+        return;
+    }
+    lastShownAt_ = play_;
+    ++shownInARow_;
+    RecordingAds::showInterstitial(network, std::move(onClose));
+}
 
 PlaceholderAds::~PlaceholderAds() {
     if (GameObject* r = root_.get())
@@ -146,6 +195,7 @@ void PlaceholderAds::refresh() {
 }
 
 void PlaceholderAds::tick(float dt) {
+    if (open_.empty()) play_ += dt;
     if (open_.empty() || !root_) return;
     Text* t = textAt(*root_, "Screen/Card/Countdown");
     if (!t) return;

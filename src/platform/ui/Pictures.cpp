@@ -129,6 +129,12 @@ const struct {
     {"plus", G::Plus,
      [](vec2 p) { return unite(capsule(p, {-0.7f, 0}, {0.7f, 0}, 0.14f), capsule(p, {0, -0.7f}, {0, 0.7f}, 0.14f)); }},
     {"star", G::Star, [](vec2 p) { return polygon(p, starPoints(0.95f, 0.45f)) - 0.04f; }},
+    {"gear", G::Gear,
+     [](vec2 p) {
+         // Eight flat-topped teeth on a wheel with a hole.
+         const float tooth = std::clamp(std::cos(8.0f * std::atan2(p.y, p.x)) * 2.5f, -1.0f, 1.0f) * 0.5f + 0.5f;
+         return cut(glm::length(p) - (0.6f + 0.24f * tooth), circle(p, {0, 0}, 0.27f));
+     }},
     {"coin", G::Coin,
      [](vec2 p) { return unite(std::fabs(circle(p, {0, 0}, 0.78f)) - 0.13f, polygon(p, starPoints(0.45f, 0.21f)) - 0.02f); }},
 };

@@ -12,7 +12,7 @@
 //   "icon:NAME"     a round white button with the glyph NAME on it in the UI's ink colour
 //   "glyph:NAME"    the glyph NAME alone, in white (tint it)
 // Glyph names: home, camera, eye, eye-off, back, next, lock, play, video, close, check, plus,
-// star, coin.
+// star, gear, coin.
 //
 // A scene file's unknown name is an error when the scene is built; a name set in code that is
 // unknown draws a plain rectangle (so a typo is visible, not invisible).
@@ -28,7 +28,7 @@ namespace qb {
 class Picture {
 public:
     enum class Shape : std::uint8_t { Rect, RoundRect, Pill, Circle, Ring, Chip, Coin, Icon, Glyph };
-    enum class Glyph : std::uint8_t { None, Home, Camera, Eye, EyeOff, Back, Next, Lock, Play, Video, Close, Check, Plus, Star, Coin };
+    enum class Glyph : std::uint8_t { None, Home, Camera, Eye, EyeOff, Back, Next, Lock, Play, Video, Close, Check, Plus, Star, Gear, Coin };
 
     Picture() = default;  // "": a plain rectangle
     Picture(const std::string& name);

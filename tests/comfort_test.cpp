@@ -1,0 +1,134 @@
+// The comfort switches: the menu's settings panel turns sound and haptics off and on, and the
+// choice holds across a restart (a second engine, and a second process, over the same data).
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/ComfortSettings.h"
+#include "core/VibrationManager.h"
+#include "platform/app/Headless.h"
+#include "platform/audio/Mixer.h"
+#include "support/RunProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Comfort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("quibbet-comfort-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    qb::EngineOptions options() const {
+        qb::EngineOptions o{QUIBBET_CONTENT_DIR, dir.string(), false};
+        return o;
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+    nlohmann::json dumpOf(const std::string& scene, const std::string& script) {
+        const std::string s = write("play.txt", script);
+        const auto run = qbtest::runQuibbet("--headless --scene " + scene + " --data-dir " + dir.string() +
+                                            " --script " + s + " --dump " + (dir / "dump.json").string());
+        EXPECT_EQ(run.code, 0) << run.output;
+        std::ifstream in(dir / "dump.json");
+        return nlohmann::json::parse(in);
+    }
+    fs::path dir;
+};
+
+const char* kPanel = "Canvas/Settings";
+
+TEST_F(Comfort, ThePanelFlipsBothSwitchesAndSaysSo) {
+    {
+        qb::Engine e{options()};
+        ASSERT_TRUE(e.openScene("QuibbetMainMenu").empty());
+        qb::ScriptRunner run{e};
+        auto text = [&](const std::string& p) { return e.findPath(p)->getComponent<qb::Text>()->text.get(); };
+        ASSERT_EQ(run.runLine("frames 1"), "");
+        EXPECT_FALSE(e.findPath(kPanel)->activeSelf());
+        ASSERT_EQ(run.runLine("click Canvas/SettingsButton"), "");
+        ASSERT_TRUE(e.findPath(kPanel)->activeSelf());
+        EXPECT_EQ(text("Canvas/Settings/Box/Sound/Label"), "Sound: on");
+        EXPECT_EQ(text("Canvas/Settings/Box/Haptics/Label"), "Haptics: on");
+        EXPECT_FALSE(e.audio().isMuted());
+
+        ASSERT_EQ(run.runLine("click Canvas/Settings/Box/Sound"), "");
+        ASSERT_EQ(run.runLine("click Canvas/Settings/Box/Haptics"), "");
+        EXPECT_EQ(text("Canvas/Settings/Box/Sound/Label"), "Sound: off");
+        EXPECT_EQ(text("Canvas/Settings/Box/Haptics/Label"), "Haptics: off");
+        EXPECT_TRUE(e.audio().isMuted());
+        EXPECT_FALSE(VibrationManager::Instance().isVibrate);
+        ASSERT_EQ(run.runLine("click Canvas/Settings/Box/CloseButton"), "");
+        EXPECT_FALSE(e.findPath(kPanel)->activeSelf());
+        EXPECT_EQ(e.settings().getInt(comfort::kSoundOffKey), 1);
+        EXPECT_EQ(e.settings().getInt(comfort::kHapticsOffKey), 1);
+    }
+    {
+        // Restart: the stored switches hold before any scene, also on the device opened later.
+        qb::Engine e{options()};
+        EXPECT_TRUE(e.audio().isMuted());
+        EXPECT_FALSE(VibrationManager::Instance().isVibrate);
+        e.setAudio(std::make_unique<qb::Mixer>());
+        EXPECT_TRUE(e.audio().isMuted());
+        ASSERT_TRUE(e.openScene("QuibbetMainMenu").empty());
+        qb::ScriptRunner run{e};
+        ASSERT_EQ(run.runLine("frames 1"), "");
+        ASSERT_EQ(run.runLine("click Canvas/SettingsButton"), "");
+        EXPECT_EQ(e.findPath("Canvas/Settings/Box/Sound/Label")->getComponent<qb::Text>()->text.get(), "Sound: off");
+        ASSERT_EQ(run.runLine("click Canvas/Settings/Box/Sound"), "");
+        ASSERT_EQ(run.runLine("click Canvas/Settings/Box/Haptics"), "");
+        EXPECT_FALSE(e.audio().isMuted());
+        EXPECT_TRUE(VibrationManager::Instance().isVibrate);
+        // Turning haptics back on answers with one tick.
+        ASSERT_EQ(e.recordingHaptics()->requests().size(), 1u);
+        EXPECT_EQ(e.recordingHaptics()->requests()[0].describe(), "preset light");
+    }
+    {
+        qb::Engine e{options()};
+        EXPECT_FALSE(e.audio().isMuted());
+        EXPECT_TRUE(VibrationManager::Instance().isVibrate);
+    }
+}
+
+TEST_F(Comfort, HapticsOffInOneRunSilencesTheToysOfTheNext) {
+    auto presses = [&](const nlohmann::json& d) { return d["settings"]["counter"].get<int>(); };
+    const std::string press = "frames 1\ntap GameObject/Board/SideA/star\ndump " + (dir / "dump.json").string() + "\n";
+    nlohmann::json d = dumpOf("ShapeBoard", press);
+    EXPECT_EQ(presses(d), 1);
+    EXPECT_FALSE(d["haptics"].empty());
+
+    dumpOf("QuibbetMainMenu", "frames 1\nclick Canvas/SettingsButton\nclick Canvas/Settings/Box/Haptics\n");
+    d = dumpOf("ShapeBoard", press);
+    EXPECT_EQ(presses(d), 2) << "the toy plays on";
+    EXPECT_TRUE(d["haptics"].empty()) << d["haptics"].dump();
+}
+
+TEST(ComfortMixer, AMutedMixerIsSilentAndItsVoicesRunOn) {
+    qb::Mixer m;
+    auto clip = std::make_shared<qb::AudioClip>();
+    clip->samples.assign(1000, 0.4f);
+    ASSERT_GT(m.play(clip, 1.0f, 1.0f, false), 0);
+    m.setMuted(true);
+    std::vector<float> out(600, 1.0f);
+    m.mix(out.data(), 600);
+    for (float s : out) ASSERT_EQ(s, 0.0f);
+    m.setMuted(false);
+    m.mix(out.data(), 600);
+    EXPECT_GT(out[0], 0.0f) << "the voice went on where it was";
+    EXPECT_EQ(out[500], 0.0f) << "and ended on time";
+    EXPECT_EQ(m.activeVoices(), 0);
+}
+
+}  // namespace
