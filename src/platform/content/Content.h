@@ -36,6 +36,8 @@ public:
     const std::vector<std::string>& buildErrors() const { return buildErrors_; }
     int buildIndexOf(const std::string& scene) const;  // -1 when not listed
 
+    /// The content folder, for platform files beside the scenes.
+    const std::string& dir() const { return dir_; }
     std::string scenePath(const std::string& name) const;
     std::string resourcePath(const std::string& name) const;
 
