@@ -13,7 +13,8 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// Declared here rather than through the runtime's header, which not every compiler package ships.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #define QB_SOAK_SANITIZED 1
 #else
 #include <malloc.h>
