@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing Quibbet needs on Debian 12 (skips what is there).
+# With --web, also what the browser build needs.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -8,6 +9,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth xdg-utils
 )
+# --web: also what the browser build and its test need (scripts/web-setup.sh).
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten chromium nodejs)
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

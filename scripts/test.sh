@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a normal build, then a Debug build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the content check and a real window
-# under Xvfb.
+# under Xvfb, and the browser version played in headless chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -24,4 +24,6 @@ if [ -x tests/window_smoke.sh ]; then
   echo "== window under Xvfb"
   tests/window_smoke.sh build/quibbet
 fi
+echo "== the browser version in headless chromium"
+scripts/web-test.sh
 echo "== all tests passed"

@@ -80,7 +80,7 @@ void StoredChoices::replay(const std::vector<Choice>& choices) {
             qb::diag("choices: " + key() + ": " + op + " " + std::to_string(arg) + " is outside " +
                      std::to_string(c->first) + " to " + std::to_string(c->last) + ", skipped");
         } else {
-            e.guarded(owner_, "restore of a stored choice", [&] { c->apply(arg); });
+            e.guarded(owner_, "restore of a stored choice", [c, value = arg] { c->apply(value); });
         }
     }
     replaying_ = false;

@@ -98,7 +98,7 @@ public:
         requires(!std::is_same_v<std::remove_cvref_t<U>, Drawn>)
     friend bool operator==(const Drawn& a, const U& b) { return a.v_ == b; }
     template <class OS>
-    friend auto operator<<(OS& os, const Drawn& d) -> decltype(os << d.get()) { return os << d.get(); }
+    friend auto operator<<(OS& os, const Drawn& d) -> decltype(os << std::declval<const T&>()) { return os << d.get(); }
 
 private:
     T v_{};
@@ -115,11 +115,14 @@ const auto& drawnValue(const T& v) {
     else return v;
 }
 
-// Arithmetic reads through (vectors and strings included), with a Drawn on either side.
+// Arithmetic reads through (vectors and strings included), with a Drawn on either side. The
+// expression is checked in the constraint, after the Drawn test, so compilers that substitute
+// a trailing return type first (clang 14) do not recurse into these operators for other types.
 #define QB_DRAWN_BINARY(op)                                                                       \
     template <class A, class B>                                                                   \
-        requires(kIsDrawn<A> || kIsDrawn<B>)                                                      \
-    auto operator op(const A& a, const B& b)->decltype(drawnValue(a) op drawnValue(b)) {          \
+        requires(kIsDrawn<A> || kIsDrawn<B>) &&                                                   \
+                requires(const A& a, const B& b) { drawnValue(a) op drawnValue(b); }              \
+    auto operator op(const A& a, const B& b) {                                                    \
         return drawnValue(a) op drawnValue(b);                                                    \
     }
 QB_DRAWN_BINARY(+)

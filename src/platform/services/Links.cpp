@@ -3,17 +3,10 @@
 #include "platform/core/Bounded.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <thread>
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "platform/app/Engine.h"
 #include "platform/app/Headless.h"
-
-extern char** environ;
 
 namespace qb {
 
@@ -68,26 +61,6 @@ bool RecordingLinks::open(const std::string& url) {
     records_.push_back(r);
     keepLatest(records_, limit_);
     return r.opened;
-}
-
-std::string SystemLinks::launch(const std::string& url) {
-#ifdef __APPLE__
-    const char* opener = "open";
-#else
-    const char* opener = "xdg-open";
-#endif
-    std::string prog = opener;
-    std::string arg = url;
-    char* argv[] = {prog.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ);
-    if (rc != 0) return std::string(opener) + " could not be started: " + std::strerror(rc);
-    // The opener hands the link on and exits; reap it off the main thread.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    }).detach();
-    return "";
 }
 
 }  // namespace qb
