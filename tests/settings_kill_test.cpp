@@ -20,6 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/TempDir.h"
 #include "platform/app/Headless.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Ui.h"
@@ -29,21 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "quibbet-kill-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct TempDir : qbtest::TempDir {
+    TempDir() : qbtest::TempDir("quibbet-kill") {}
 };
 
 // Both sides of the board, then the flip: ten coins a round.

@@ -1,5 +1,6 @@
 // Stored settings: one set of semantic cases run against the memory and the SQLite store, then
 // what only the file can get wrong: durability across a kill, damaged files, failing writes.
+#include "support/TempDir.h"
 #include "platform/storage/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -29,21 +30,8 @@ using qb::SettingsStore;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "quibbet-settings-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct TempDir : qbtest::TempDir {
+    TempDir() : qbtest::TempDir("quibbet-settings") {}
 };
 
 std::string readBytes(const fs::path& p) {
