@@ -19,11 +19,11 @@
 #include "platform/app/Engine.h"
 #include "platform/app/Headless.h"
 #include "platform/app/WindowPacing.h"
+#include "platform/input/PointerInput.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/scene/Drawn.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Ui.h"
-#include "platform/web/WebInput.h"
 #include "platform/web/WebServices.h"
 #include "platform/web/WebSettings.h"
 
@@ -145,7 +145,7 @@ private:
         emscripten_set_webglcontextrestored_callback(kCanvas, this, false, &WebApp::onContextRestored);
     }
 
-    void push(WebEvent ev) { timeline_.push(nowSeconds(), ev); }
+    void push(PointerEvent ev) { timeline_.push(nowSeconds(), ev); }
 
     // The canvas fills the page from its top-left corner, so client and canvas CSS pixels agree.
     glm::vec2 toPixels(long x, long y) const {
@@ -159,39 +159,39 @@ private:
 
     static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* t, void* self) {
         auto& app = *static_cast<WebApp*>(self);
-        using K = WebEvent::Kind;
-        const K kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? K::TouchStart
-                       : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? K::TouchMove
-                       : type == EMSCRIPTEN_EVENT_TOUCHEND  ? K::TouchEnd
-                                                             : K::TouchCancel;
+        using K = PointerEvent::Kind;
+        const K kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? K::FingerDown
+                       : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? K::FingerMove
+                       : type == EMSCRIPTEN_EVENT_TOUCHEND  ? K::FingerUp
+                                                             : K::FingerCancel;
         for (int i = 0; i < t->numTouches; ++i) {
             const EmscriptenTouchPoint& p = t->touches[i];
             if (!p.isChanged) continue;
-            WebEvent ev;
+            PointerEvent ev;
             ev.kind = kind;
-            ev.touch = p.identifier;
+            ev.finger = p.identifier;
             ev.at = app.toPixels(p.clientX, p.clientY);
             app.push(ev);
         }
-        app.lastTouch_ = nowSeconds();
+        app.touchEcho_.touched(nowSeconds());
         // Browsers let sound start only from a player's touch (its end, in some).
-        if (kind == K::TouchStart || kind == K::TouchEnd) app.startSound();
+        if (kind == K::FingerDown || kind == K::FingerUp) app.startSound();
         return EM_TRUE;  // no scrolling, zooming or mouse events made from the touch
     }
 
     static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* m, void* self) {
         auto& app = *static_cast<WebApp*>(self);
+        using K = PointerEvent::Kind;
+        PointerEvent ev;
         // Mouse events a browser makes up after a touch would press a second time.
-        if (nowSeconds() - app.lastTouch_ < kTouchMouseSeconds) return EM_FALSE;
-        using K = WebEvent::Kind;
-        WebEvent ev;
+        ev.madeUp = app.touchEcho_.isEcho(nowSeconds());
         ev.at = app.toPixels(m->clientX, m->clientY);
         if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
             ev.kind = K::MouseMove;
         } else {
             if (m->button != 0) return EM_FALSE;
             ev.kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? K::MouseDown : K::MouseUp;
-            if (ev.kind == K::MouseDown) app.startSound();
+            if (ev.kind == K::MouseDown && !ev.madeUp) app.startSound();
         }
         app.push(ev);
         return EM_FALSE;
@@ -200,16 +200,16 @@ private:
     static EM_BOOL onWheel(int, const EmscriptenWheelEvent* w, void* self) {
         // A notch is about 100 pixels, 3 lines or a page; positive away from the player.
         const double per = w->deltaMode == DOM_DELTA_PIXEL ? 100.0 : w->deltaMode == DOM_DELTA_LINE ? 3.0 : 1.0;
-        WebEvent ev;
-        ev.kind = WebEvent::Kind::Wheel;
+        PointerEvent ev;
+        ev.kind = PointerEvent::Kind::Wheel;
         ev.notches = static_cast<float>(-w->deltaY / per);
         static_cast<WebApp*>(self)->push(ev);
         return EM_TRUE;
     }
 
     static EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* self) {
-        WebEvent ev;
-        ev.kind = WebEvent::Kind::FocusLost;
+        PointerEvent ev;
+        ev.kind = PointerEvent::Kind::FocusLost;
         static_cast<WebApp*>(self)->push(ev);
         return EM_FALSE;
     }
@@ -266,7 +266,7 @@ private:
 
     void stepDue() {
         runDueFrames(
-            clock_, timeline_, nowSeconds(), [&](const WebEvent& ev) { input_.handle(ev, engine_->inputSystem()); },
+            clock_, timeline_, nowSeconds(), [&](const PointerEvent& ev) { input_.handle(ev, engine_->inputSystem()); },
             [&] {
                 engine_->step(ScriptRunner::kStep);  // exactly the step of headless runs
                 return true;
@@ -287,19 +287,18 @@ private:
         return true;
     }
 
-    static constexpr double kTouchMouseSeconds = 1.0;
     /// Animation frames without a change before the game frames move to timers.
     static constexpr int kUnchangedBeforeTimers = 30;
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::unique_ptr<Engine> engine_;
     GlRenderer renderer_;
-    WebInputTranslator input_;
+    PointerTranslator input_;
     FrameClock clock_{0.0};
-    TimedEvents<WebEvent> timeline_;
+    TimedEvents<PointerEvent> timeline_;
     glm::ivec2 size_{0};
     float pixelRatio_ = 1.0f;
-    double lastTouch_ = -100.0;
+    TouchEcho touchEcho_;
     bool forceDraw_ = true, drawnOnce_ = false;
     int unchanged_ = 0;
     std::uint64_t shown_ = 0;
