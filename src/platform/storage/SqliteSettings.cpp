@@ -1,8 +1,5 @@
-// Stored settings: an in-memory map for tests and tools, and the SQLite file the game keeps in
-// the player's data folder. The SQLite store is used from the main thread only; its one helper
-// thread checkpoints the WAL on a connection of its own.
-#include "platform/storage/SettingsStore.h"
-
+// The SQLite file the game keeps in the player's data folder. The store is used from the main
+// thread only; its one helper thread checkpoints the WAL on a connection of its own.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -27,56 +24,12 @@
 #include <thread>
 #include <utility>
 
+#include "platform/storage/MapSettings.h"
+
 namespace qb {
 namespace fs = std::filesystem;
 
 namespace {
-
-SettingValue intSetting(const std::string& key, std::int32_t value) {
-    SettingValue v;
-    v.key = key;
-    v.intValue = value;
-    return v;
-}
-
-SettingValue stringSetting(const std::string& key, const std::string& value) {
-    SettingValue v;
-    v.key = key;
-    v.isString = true;
-    v.stringValue = value;
-    return v;
-}
-
-// ---- in-memory store ---------------------------------------------------------------------
-
-class MemorySettings final : public SettingsStore {
-public:
-    std::int32_t getInt(const std::string& key, std::int32_t fallback) const override {
-        auto it = values_.find(key);
-        return it == values_.end() || it->second.isString ? fallback : it->second.intValue;
-    }
-    std::string getString(const std::string& key, const std::string& fallback) const override {
-        auto it = values_.find(key);
-        return it == values_.end() || !it->second.isString ? fallback : it->second.stringValue;
-    }
-    void setInt(const std::string& key, std::int32_t value) override {
-        values_[key] = intSetting(key, value);
-    }
-    void setString(const std::string& key, const std::string& value) override {
-        values_[key] = stringSetting(key, value);
-    }
-    bool hasKey(const std::string& key) const override { return values_.count(key) != 0; }
-    void deleteKey(const std::string& key) override { values_.erase(key); }
-    std::vector<SettingValue> all() const override {
-        std::vector<SettingValue> out;
-        out.reserve(values_.size());
-        for (const auto& kv : values_) out.push_back(kv.second);
-        return out;
-    }
-
-private:
-    std::map<std::string, SettingValue> values_;
-};
 
 // ---- SQLite plumbing ---------------------------------------------------------------------
 
@@ -137,10 +90,6 @@ bool isDamageCode(int rc) {
 bool isBusyCode(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-}
-
-std::int32_t saturate(std::int64_t v) {
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v);
 }
 
 std::string oneLine(std::string text, std::size_t maxLength = 200) {
@@ -531,7 +480,7 @@ public:
         const std::int32_t before = l.present && !l.value.isString ? l.value.intValue : 0;
         if (atLeast && before < *atLeast) return {IntChange::Status::Refused, before};
         keep(key, Change::add(delta));
-        return {IntChange::Status::Queued, saturate(static_cast<std::int64_t>(before) + delta)};
+        return {IntChange::Status::Queued, saturatedSum(before, delta)};
     }
 
     std::vector<SettingValue> all() const override {
@@ -653,7 +602,7 @@ private:
         Lookup base = stored(key);
         if (!base.known) return base;
         const std::int32_t before = base.present && !base.value.isString ? base.value.intValue : 0;
-        return {true, true, intSetting(key, saturate(static_cast<std::int64_t>(before) + c.delta))};
+        return {true, true, intSetting(key, saturatedSum(before, c.delta))};
     }
 
     void reportReadFailure(const std::string& what) const {
@@ -744,10 +693,10 @@ private:
         auto it = pending_.find(key);
         if (it != pending_.end() && c.op == Change::Op::Add) {
             Change& old = it->second;
-            if (old.op == Change::Op::Add) old.delta = saturate(static_cast<std::int64_t>(old.delta) + c.delta);
+            if (old.op == Change::Op::Add) old.delta = saturatedSum(old.delta, c.delta);
             else if (old.op == Change::Op::Erase) old = Change::set(intSetting(key, c.delta));
             else if (old.value.isString) old = Change::set(intSetting(key, c.delta));
-            else old.value.intValue = saturate(static_cast<std::int64_t>(old.value.intValue) + c.delta);
+            else old.value.intValue = saturatedSum(old.value.intValue, c.delta);
         } else {
             pending_[key] = std::move(c);
         }
@@ -832,19 +781,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<std::int32_t> SettingsStore::readInt(const std::string& key) const { return getInt(key, 0); }
-
-IntChange SettingsStore::changeInt(const std::string& key, std::int32_t delta, std::optional<std::int32_t> atLeast) {
-    const auto before = readInt(key);
-    if (!before) return {IntChange::Status::Unknown, 0};
-    if (atLeast && *before < *atLeast) return {IntChange::Status::Refused, *before};
-    const std::int32_t after = saturate(static_cast<std::int64_t>(*before) + delta);
-    setInt(key, after);
-    return {IntChange::Status::Saved, after};
-}
-
-std::unique_ptr<SettingsStore> makeMemorySettings() { return std::make_unique<MemorySettings>(); }
 
 SqliteOpenResult openSqliteSettings(const std::string& dataDir) {
     if (dataDir.empty()) throw StorageError("settings: no data folder given for settings.db");

@@ -2,12 +2,12 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <map>
-#include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/storage/MapSettings.h"
 
 // settings.js: Module.quibbetStore holds the open database and the records read at start.
 EM_JS(void, qb_store_put_int, (const char* key, int value), {
@@ -29,58 +29,32 @@ namespace qb {
 
 namespace {
 
-class BrowserSettings final : public SettingsStore {
+// The values live in memory, read from the database at start; each change goes through to it.
+class BrowserSettings final : public MapSettings {
 public:
     explicit BrowserSettings(bool persistent) : persistent_(persistent) {}
 
-    void load(const std::string& key, const nlohmann::json& v) {
-        SettingValue s;
-        s.key = key;
+    void take(const std::string& key, const nlohmann::json& v) {
         if (v.is_string()) {
-            s.isString = true;
-            s.stringValue = v.get<std::string>();
+            load(stringSetting(key, v.get<std::string>()));
         } else if (v.is_number_integer()) {
             const auto i = v.get<long long>();
             if (i < INT32_MIN || i > INT32_MAX) return;  // not a value this game wrote
-            s.intValue = static_cast<std::int32_t>(i);
-        } else {
-            return;
+            load(intSetting(key, static_cast<std::int32_t>(i)));
         }
-        values_[key] = s;
-    }
-
-    std::int32_t getInt(const std::string& key, std::int32_t fallback) const override {
-        auto it = values_.find(key);
-        return it != values_.end() && !it->second.isString ? it->second.intValue : fallback;
-    }
-    std::string getString(const std::string& key, const std::string& fallback) const override {
-        auto it = values_.find(key);
-        return it != values_.end() && it->second.isString ? it->second.stringValue : fallback;
-    }
-    void setInt(const std::string& key, std::int32_t value) override {
-        SettingValue& s = values_[key];
-        s = SettingValue{key, false, value, {}};
-        if (persistent_) qb_store_put_int(key.c_str(), value);
-    }
-    void setString(const std::string& key, const std::string& value) override {
-        SettingValue& s = values_[key];
-        s = SettingValue{key, true, 0, value};
-        if (persistent_) qb_store_put_string(key.c_str(), value.c_str());
-    }
-    bool hasKey(const std::string& key) const override { return values_.count(key) > 0; }
-    void deleteKey(const std::string& key) override {
-        if (values_.erase(key) > 0 && persistent_) qb_store_delete(key.c_str());
-    }
-    std::vector<SettingValue> all() const override {
-        std::vector<SettingValue> out;
-        out.reserve(values_.size());
-        for (const auto& [k, v] : values_) out.push_back(v);
-        return out;
     }
 
 private:
+    void stored(const SettingValue& v) override {
+        if (!persistent_) return;
+        if (v.isString) qb_store_put_string(v.key.c_str(), v.stringValue.c_str());
+        else qb_store_put_int(v.key.c_str(), v.intValue);
+    }
+    void erased(const std::string& key) override {
+        if (persistent_) qb_store_delete(key.c_str());
+    }
+
     bool persistent_;
-    std::map<std::string, SettingValue> values_;  // sorted by key, as all() promises
 };
 
 }  // namespace
@@ -93,27 +67,11 @@ std::unique_ptr<SettingsStore> openBrowserSettings(std::string& notice) {
     auto store = std::make_unique<BrowserSettings>(notice.empty());
     if (loaded.is_object() && loaded["records"].is_array())
         for (const auto& r : loaded["records"])
-            if (r.is_array() && r.size() == 2 && r[0].is_string()) store->load(r[0].get<std::string>(), r[1]);
+            if (r.is_array() && r.size() == 2 && r[0].is_string()) store->take(r[0].get<std::string>(), r[1]);
     return store;
 }
 
-// The interface's own steps, as SettingsStore.cpp has them for the desktop (that file also
-// holds the SQLite store, which the page leaves out). One change is one put.
-std::optional<std::int32_t> SettingsStore::readInt(const std::string& key) const { return getInt(key, 0); }
-
-IntChange SettingsStore::changeInt(const std::string& key, std::int32_t delta, std::optional<std::int32_t> atLeast) {
-    const auto before = readInt(key);
-    if (!before) return {IntChange::Status::Unknown, 0};
-    if (atLeast && *before < *atLeast) return {IntChange::Status::Refused, *before};
-    const std::int64_t sum = static_cast<std::int64_t>(*before) + delta;
-    const auto after = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
-    setInt(key, after);
-    return {IntChange::Status::Saved, after};
-}
-
-// The engine's other stores have no place in a page: settings are never files here.
-std::unique_ptr<SettingsStore> makeMemorySettings() { return std::make_unique<BrowserSettings>(false); }
-
+// The page has no settings files (SqliteSettings.cpp is left out of it).
 SqliteOpenResult openSqliteSettings(const std::string& dataDir) {
     throw StorageError("settings: files (" + dataDir + ") are not used in a browser");
 }
