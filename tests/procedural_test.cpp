@@ -360,6 +360,43 @@ TEST(ProceduralMesh, DimpleCollarStaysWhenPressed) {
     EXPECT_GT(collar, 0);
 }
 
+// The collar's foot is `flare` out from the rim at z = -skirt, and its wall leans out all the
+// way down (a plumb wall turns edge-on to the camera and the rim light draws a bright hairline
+// round the dome). A board's footprint is its flat face, inside the rounded edge.
+TEST(ProceduralMesh, FootprintsAreWhereMeshesStand) {
+    for (float flare : {0.02f, 0.06f, 0.15f, 0.4f}) {
+        SCOPED_TRACE(flare);
+        DimpleParams p;
+        p.skirt = 0.3f;
+        p.flare = flare;
+        const Mesh m = makeDimple(DimpleShape::Circle, p);
+        expectWellFormed(m, "collar");
+        EXPECT_EQ(wrongWayTriangles(m.positions, m.normals, m.indices), 0);
+        EXPECT_NEAR(m.boundsMin.z, -p.skirt, 1e-5f);
+        ASSERT_EQ(m.footprint.size(), 72u);
+        for (glm::vec2 q : m.footprint) EXPECT_NEAR(glm::length(q), 0.5f + flare, 2e-3f);
+        for (std::size_t i = 0; i < m.positions.size(); ++i) {
+            if (m.positions[i].z >= 0.0f) continue;
+            EXPECT_LE(glm::length(glm::vec2(m.positions[i])), 0.5f + flare + 2e-3f);
+            EXPECT_GT(m.normals[i].z, 0.03f) << "a collar vertex at z " << m.positions[i].z << " faces sideways";
+        }
+    }
+    const Mesh bare = makeDimple(DimpleShape::Star);
+    EXPECT_EQ(bare.footprint, rimPoints(bare)) << "without a collar it stands on its rim";
+
+    RoundedBoardParams b;
+    b.bevel = 0.2f;
+    const Mesh board = makeRoundedBoard(b);
+    ASSERT_GE(board.footprint.size(), 4u);
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (glm::vec2 q : board.footprint) {
+        lo = glm::min(lo, q);
+        hi = glm::max(hi, q);
+    }
+    EXPECT_NEAR(hi.x - lo.x, b.width - 2 * b.bevel, 1e-4f);
+    EXPECT_NEAR(hi.y - lo.y, b.height - 2 * b.bevel, 1e-4f);
+}
+
 TEST(ProceduralMesh, DimpleRimLipStaysFlatWhenPressed) {
     DimpleParams p;
     p.rimWidth = 0.1f;
@@ -453,6 +490,7 @@ TEST(ProceduralMesh, JsonErrorsNameTheKey) {
         {R"({"gen":"dimple","size":-1})", {"\"size\"", "-1"}},
         {R"({"gen":"dimple","size":"big"})", {"\"size\"", "number"}},
         {R"({"gen":"dimple","rings":2.5})", {"\"rings\"", "whole"}},
+        {R"({"gen":"dimple","skirt":0.2,"flare":-0.1})", {"\"flare\"", "-0.1"}},
         {R"({"gen":"dimple","points":100000})", {"\"points\"", "100000"}},
         {R"({"gen":"roundedBoard","radius":10})", {"\"radius\"", "10"}},
         {R"({"gen":"roundedBoard","bevel":0.3})", {"\"bevel\"", "0.3"}},

@@ -145,24 +145,52 @@ void addDome(Mesh& m, DimpleShape shape, const Polygon& o, const std::vector<glm
     }
 }
 
-// The collar: straight down from the outermost ring, then a quarter-round fillet that flares
-// out onto the surface below, so the dimple reads as moulded from the board.
-void addCollar(Mesh& m, const std::vector<glm::vec2>& miter, float skirt) {
-    const std::size_t n = miter.size();
-    const float fillet = 0.5f * skirt;
-    constexpr int kStraight = 2, kFillet = 4;
-    std::vector<std::pair<float, float>> profile;  // (outward offset, z) below the rim
-    for (int k = 1; k <= kStraight; ++k) profile.emplace_back(0.0f, -(skirt - fillet) * static_cast<float>(k) / kStraight);
-    for (int k = 1; k <= kFillet; ++k) {
-        const float th = 0.5f * kPi * static_cast<float>(k) / kFillet;
-        profile.emplace_back(fillet * (1.0f - std::cos(th)), -(skirt - fillet) - fillet * std::sin(th));
+// The collar's profile below the rim as (outward offset, z): a steep straight wall that rounds
+// off into the surface below, reaching `flare` out at z = -skirt. The wall leans out (never
+// plumb), so seen from the front it never turns edge-on to the camera, where the silicone's rim
+// light would draw a bright hairline round the dome.
+std::vector<std::pair<float, float>> collarProfile(float skirt, float flare) {
+    constexpr int kStraight = 2, kFillet = 5;
+    constexpr float kWall = 72.0f * kPi / 180.0f;  // the wall's slope from the surface
+    std::vector<std::pair<float, float>> profile;
+    // The largest slope whose round still fits under the rim, and no shallower than a plain
+    // straight wall to the foot.
+    const float lo = std::atan2(skirt, flare) + 0.02f, hi = 2.0f * std::atan2(skirt, flare) - 0.02f;
+    const float wall = lo <= hi ? std::clamp(kWall, lo, hi) : 0.5f * kPi;
+    const float sn = std::sin(wall), cs = std::cos(wall);
+    const float round = (flare * sn - skirt * cs) / (1.0f - cs);  // the round's radius
+    if (wall >= 0.5f * kPi || !(round > 1e-5f)) {
+        for (int k = 1; k <= kStraight + kFillet; ++k) {
+            const float t = static_cast<float>(k) / (kStraight + kFillet);
+            profile.emplace_back(flare * t, -skirt * t);
+        }
+        return profile;
     }
-    std::uint32_t upper = 0;  // the outermost ring of the dome (the lip when there is one)
-    for (const auto& [offset, z] : profile) {
+    const glm::vec2 centre(flare, -skirt + round);
+    const glm::vec2 touch = centre - round * glm::vec2(sn, cs);  // where the wall meets the round
+    for (int k = 1; k <= kStraight; ++k) {
+        const float t = static_cast<float>(k) / kStraight;
+        profile.emplace_back(touch.x * t, touch.y * t);
+    }
+    for (int k = 1; k <= kFillet; ++k) {
+        const float a = wall * (1.0f - static_cast<float>(k) / kFillet);
+        profile.emplace_back(centre.x - round * std::sin(a), centre.y - round * std::cos(a));
+    }
+    return profile;
+}
+
+// The collar: the profile round the outermost ring (the lip when there is one), so the dimple
+// reads as moulded from the board. Returns the foot's outline.
+Polygon addCollar(Mesh& m, const std::vector<glm::vec2>& miter, float skirt, float flare) {
+    const std::size_t n = miter.size();
+    std::uint32_t upper = 0;  // the outermost ring of the dome
+    Polygon foot(n);
+    for (const auto& [offset, z] : collarProfile(skirt, flare)) {
         const auto lower = static_cast<std::uint32_t>(m.positions.size());
         for (std::size_t i = 0; i < n; ++i) {
             const glm::vec2 rim(m.positions[i]);
-            m.positions.emplace_back(rim + miter[i] * offset, z);
+            foot[i] = rim + miter[i] * offset;
+            m.positions.emplace_back(foot[i], z);
         }
         for (std::size_t i = 0; i < n; ++i) {
             const auto i0 = static_cast<std::uint32_t>(i), i1 = static_cast<std::uint32_t>((i + 1) % n);
@@ -170,6 +198,7 @@ void addCollar(Mesh& m, const std::vector<glm::vec2>& miter, float skirt) {
         }
         upper = lower;
     }
+    return foot;
 }
 
 // The pressed form: the same footprint with the dome (its first `domeVertices`) turned inside
@@ -200,7 +229,11 @@ Mesh makeDimple(DimpleShape shape, const DimpleParams& p) {
     outlineNormals(o, dir, miter);
     addDome(m, shape, o, miter, p);
     const std::size_t domeVertices = m.positions.size();
-    if (p.skirt > 0.0f) addCollar(m, miter, p.skirt);
+    if (p.skirt > 0.0f) {
+        m.footprint = addCollar(m, miter, p.skirt, p.flare < 0.0f ? 0.5f * p.skirt : p.flare);
+    } else {
+        for (std::size_t i = 0; i < o.size(); ++i) m.footprint.emplace_back(m.positions[i]);
+    }
     m.normals = smoothNormals(m.positions, m.indices);
     const float depth = p.height * p.pressedDepth;
     addPressedForm(m, domeVertices, depth / p.height);

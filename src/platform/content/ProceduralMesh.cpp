@@ -198,6 +198,8 @@ MeshPtr buildDimple(GenParamReader& r) {
     r.number("pressed", p.pressedDepth, 0.0f, 2.0f);
     r.number("rim", p.rimWidth, 0.0f, 1000.0f);
     r.number("skirt", p.skirt, 0.0f, 1000.0f);
+    p.flare = 0.5f * p.skirt;
+    r.number("flare", p.flare, 0.0f, 1000.0f);
     r.integer("points", p.outlinePoints, 12, 256);
     r.integer("rings", p.rings, 2, 32);
     if (!r.ok()) return nullptr;

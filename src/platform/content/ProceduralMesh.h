@@ -96,6 +96,9 @@ struct DimpleParams {
     /// below the rim) stays in sight instead of vanishing into the board. The press leaves the
     /// collar where it is.
     float skirt = 0.0f;
+    /// How far the collar's foot reaches out beyond the rim; negative: half the skirt. Boards
+    /// with close neighbours or a near rim take a narrower foot.
+    float flare = -1.0f;
     int outlinePoints = 72;
     int rings = 10;
 };
@@ -105,7 +108,8 @@ Polygon dimpleOutline(DimpleShape shape, float size, int points = 72);
 
 /// A pop-it bubble: rim at z = 0, dome rising to `height` at the shape's centroid, smooth
 /// normals. blendShapes[0] ("pressed") inverts the dome to about -height*pressedDepth, with the
-/// matching normal deltas, so weight 100 reads as pushed in.
+/// matching normal deltas, so weight 100 reads as pushed in. Its `footprint` is the collar's
+/// foot (the rim, without a collar).
 Mesh makeDimple(DimpleShape shape, const DimpleParams& params = {});
 
 // ---------------------------------------------------------------------------------------------
@@ -129,7 +133,7 @@ Mesh makeCylinder(float radius, float height, int segments = 48, float bevel = 0
 
 /// Builds a mesh from a JSON description, "gen" choosing the generator:
 ///   {"gen":"dimple", "shape":"star", "size":1, "height":0.25, "pressed":0.6, "rim":0,
-///    "skirt":0, "points":72, "rings":10}
+///    "skirt":0, "flare":skirt/2, "points":72, "rings":10}
 ///   {"gen":"roundedBoard", "width":6, "height":9, "thickness":0.5, "radius":1.2, "bevel":0.2,
 ///    "segments":10, "bevelSegments":6, "holes":[...]}
 ///   {"gen":"outlineSlab", "outline":"circle"|NAME|[[x,y],...] (NAME: one of `outlines`),

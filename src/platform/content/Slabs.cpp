@@ -175,6 +175,7 @@ Mesh makeOutlineSlab(const Polygon& outline, float thickness, float bevel, int b
         m.indices.insert(m.indices.end(), {f.front[cap[t]], f.front[cap[t + 1]], f.front[cap[t + 2]]});
         m.indices.insert(m.indices.end(), {f.back[cap[t]], f.back[cap[t + 2]], f.back[cap[t + 1]]});
     }
+    m.footprint = face;
     planarUvs(m);
     m.computeBounds();
     m.backFacesHidden = true;  // a closed solid

@@ -29,6 +29,9 @@ struct Mesh {
     /// No back face of it can be seen: a closed solid, or a surface that stands on one (a dimple
     /// on its board). The renderer then skips back faces; others are drawn from both sides.
     bool backFacesHidden = false;
+    /// Where it meets what it stands on, in its own XY plane (counter-clockwise): a dimple's
+    /// collar foot, or a board's flat face (where a dimple can stand). Empty when it has none.
+    std::vector<glm::vec2> footprint;
     /// Bumped whenever the geometry changes so GPU copies can be refreshed.
     std::uint32_t revision = 0;
 
