@@ -1,9 +1,11 @@
 // The boards' geometry as a player sees it: dimple collars that stand clear of each other and
-// of the board's rounded rim, and colliders big enough for a finger.
+// of the board's rounded rim, and colliders big enough for a finger in every toy.
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/content/MeshTools.h"
 #include "platform/physics/Physics.h"
@@ -69,16 +71,26 @@ TEST(BoardLooks, CollarsStandClearOfEachOtherAndOfTheRim) {
     }
 }
 
+// The toy scenes of the build list (all but the menu).
+std::vector<std::string> toyScenes() {
+    const nlohmann::json j = nlohmann::json::parse(std::ifstream(QUIBBET_CONTENT_DIR "/build.json"));
+    std::vector<std::string> out;
+    for (std::size_t i = 1; i < j.at("scenes").size(); ++i) out.push_back(j["scenes"][i].get<std::string>());
+    return out;
+}
+
 // On a 720x1280 screen at 160 dpi (a dp is a pixel) every collider a finger can press spans
 // at least 48 dp along both of its sides, seen through the main camera.
 TEST(BoardLooks, EveryTappableColliderIsAFingerWide) {
     constexpr float kFinger = 48.0f;
-    for (const Board& b : kBoards) {
-        qbtest::ToyScene t(b.scene);
+    const std::vector<std::string> scenes = toyScenes();
+    ASSERT_GE(scenes.size(), 5u);
+    for (const std::string& scene : scenes) {
+        qbtest::ToyScene t(scene);
         t.e.setScreenSize({720, 1280});
         t.frames(1);
         const qb::Camera* cam = qb::Camera::main();
-        ASSERT_TRUE(cam) << b.scene;
+        ASSERT_TRUE(cam) << scene;
         int seen = 0;
         for (const qb::BoxCollider* c : t.e.liveColliders()) {
             if (!c->isActiveAndEnabled()) continue;
@@ -90,10 +102,10 @@ TEST(BoardLooks, EveryTappableColliderIsAFingerWide) {
             const glm::vec3 hx(0.5f * c->size.x, 0, 0), hy(0, 0.5f * c->size.y, 0);
             const float across = std::min(glm::length(screen(mid + hx) - screen(mid - hx)),
                                           glm::length(screen(mid + hy) - screen(mid - hy)));
-            EXPECT_GE(across, kFinger) << b.scene << ": " << c->gameObject().name();
+            EXPECT_GE(across, kFinger) << scene << ": " << c->gameObject().name();
             ++seen;
         }
-        EXPECT_GT(seen, 0) << b.scene;
+        EXPECT_GT(seen, 0) << scene;
     }
 }
 
