@@ -1,5 +1,7 @@
 // The boards' geometry as a player sees it: dimple collars that stand clear of each other and
 // of the board's rounded rim, and colliders big enough for a finger in every toy.
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -52,6 +54,14 @@ TEST(BoardLooks, CollarsStandClearOfEachOtherAndOfTheRim) {
         const qb::MeshPtr slab = board.getComponent<qb::MeshRenderer>()->mesh;
         ASSERT_GE(slab->footprint.size(), 3u) << root << ": the board has no flat face";
         const Polygon face = footprintOn(board, *slab, board);
+        // Edge-on in a flip the board reads as a solid: a flat side wall over most of its thickness.
+        float wallLo = 1e9f, wallHi = -1e9f;
+        for (std::size_t i = 0; i < slab->positions.size(); ++i) {
+            if (std::abs(slab->normals[i].z) > 1e-3f) continue;
+            wallLo = std::min(wallLo, slab->positions[i].z);
+            wallHi = std::max(wallHi, slab->positions[i].z);
+        }
+        EXPECT_GE(wallHi - wallLo, 0.5f * (slab->boundsMax.z - slab->boundsMin.z)) << root << ": the edge is all round";
         for (const char* layer : {"/layer1", "/layer2"}) {
             std::vector<std::pair<std::string, Polygon>> collars;
             for (const auto& d : t.obj(root + layer).children()) {
