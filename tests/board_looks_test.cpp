@@ -43,8 +43,10 @@ struct Board {
     const char* root;  // its faces are root/layer1 and root/layer2, its slab root/base
 };
 
-const Board kBoards[] = {{"Flame", "Flame"},       {"Foot", "Foot"},         {"Turtle", "Turtle"},
-                         {"Quibbet2", "Defalt"},   {"Quibbet2", "shape02"},  {"Quibbet3", "Defalt"}};
+const Board kBoards[] = {
+    {"Flame", "Flame"},     {"Foot", "Foot"},       {"Turtle", "Turtle"},   {"Quibbet2", "Defalt"},
+    {"Quibbet2", "shape02"}, {"Quibbet3", "Defalt"}, {"Dimple4", "Square"},  {"Dimple4", "Hexagon"},
+    {"Dimple4", "Heart"},   {"Dimple4", "Flower"},  {"Dimple4", "Star"},    {"Dimple4", "Round"}};
 
 TEST(BoardLooks, CollarsStandClearOfEachOtherAndOfTheRim) {
     for (const Board& b : kBoards) {
