@@ -40,19 +40,24 @@ bool inside(const Polygon& a, const Polygon& face) {
 
 struct Board {
     const char* scene;
-    const char* root;  // its faces are root/layer1 and root/layer2, its slab root/base
+    const char* root;
+    const char* slab = "base";  // under root, and its two faces
+    const char* faces[2] = {"layer1", "layer2"};
+    bool solidEdge = true;  // the shape board's front and back are two slabs, dressed apart
 };
 
 const Board kBoards[] = {
     {"Flame", "Flame"},     {"Foot", "Foot"},       {"Turtle", "Turtle"},   {"Quibbet2", "Defalt"},
-    {"Quibbet2", "shape02"}, {"Quibbet3", "Defalt"}, {"Dimple4", "Square"},  {"Dimple4", "Hexagon"},
-    {"Dimple4", "Heart"},   {"Dimple4", "Flower"},  {"Dimple4", "Star"},    {"Dimple4", "Round"}};
+    {"Quibbet2", "shape02"}, {"Quibbet3", "Defalt"}, {"Quibbet4", "Board", "Base"},
+    {"ShapeBoard", "GameObject/Board", "Body", {"SideA", "SideB"}, false},
+    {"Dimple4", "Square"},  {"Dimple4", "Hexagon"}, {"Dimple4", "Heart"},   {"Dimple4", "Flower"},
+    {"Dimple4", "Star"},    {"Dimple4", "Round"}};
 
 TEST(BoardLooks, CollarsStandClearOfEachOtherAndOfTheRim) {
     for (const Board& b : kBoards) {
         qbtest::ToyScene t(b.scene);
         const std::string root = b.root;
-        qb::GameObject& board = t.obj(root + "/base");
+        qb::GameObject& board = t.obj(root + "/" + b.slab);
         const qb::MeshPtr slab = board.getComponent<qb::MeshRenderer>()->mesh;
         ASSERT_GE(slab->footprint.size(), 3u) << root << ": the board has no flat face";
         const Polygon face = footprintOn(board, *slab, board);
@@ -63,8 +68,11 @@ TEST(BoardLooks, CollarsStandClearOfEachOtherAndOfTheRim) {
             wallLo = std::min(wallLo, slab->positions[i].z);
             wallHi = std::max(wallHi, slab->positions[i].z);
         }
-        EXPECT_GE(wallHi - wallLo, 0.5f * (slab->boundsMax.z - slab->boundsMin.z)) << root << ": the edge is all round";
-        for (const char* layer : {"/layer1", "/layer2"}) {
+        if (b.solidEdge) {
+            EXPECT_GE(wallHi - wallLo, 0.5f * (slab->boundsMax.z - slab->boundsMin.z)) << root << ": the edge is all round";
+        }
+        for (const char* side : b.faces) {
+            const std::string layer = "/" + std::string(side);
             std::vector<std::pair<std::string, Polygon>> collars;
             for (const auto& d : t.obj(root + layer).children()) {
                 const auto* r = d->getComponent<qb::SkinnedMeshRenderer>();
