@@ -150,7 +150,7 @@ void addDome(Mesh& m, DimpleShape shape, const Polygon& o, const std::vector<glm
 // plumb), so seen from the front it never turns edge-on to the camera, where the silicone's rim
 // light would draw a bright hairline round the dome.
 std::vector<std::pair<float, float>> collarProfile(float skirt, float flare) {
-    constexpr int kStraight = 2, kFillet = 5;
+    constexpr int kStraight = 1, kFillet = 5;  // as many rings as the plumb collar had
     constexpr float kWall = 72.0f * kPi / 180.0f;  // the wall's slope from the surface
     std::vector<std::pair<float, float>> profile;
     // The largest slope whose round still fits under the rim, and no shallower than a plain
