@@ -32,7 +32,16 @@ run_window() {  # NAME ARGS...: runs the window, keeps its output in $out/NAME.l
 }
 
 run_window shapeboard --scene ShapeBoard --quit-after-seconds 3 --screenshot "$out/shapeboard.png"
-run_window menu --quit-after-frames 30
+QUIBBET_TIMING=1 run_window menu --quit-after-frames 30
+
+# The loading panel is on screen before the engine and the first scene are built (an order,
+# not a speed: the speed is measured by tests/first_frame.sh).
+timing="$(grep '^timing:' "$out/menu.log" || true)"
+phases="$(grep -o '[a-z ]* [0-9.]* ms' <<<"$timing" | sed 's/^ *//; s/ [0-9.]* ms$//' | tr '\n' ',')"
+case "$phases" in
+    *"first frame,engine,"*"scene built,scene frame,"*) ;;
+    *) cat "$out/menu.log"; echo "window smoke: the first frame did not come before the scene's build ($phases)"; exit 1 ;;
+esac
 
 # A flood of input (mouse moves at about 1000 a second for 3 s) inside the real window: the
 # game frames keep to the clock and the window quits on time (a test of the test binary).

@@ -348,8 +348,11 @@ void Engine::dispatchUi() {
 // --- scenes -------------------------------------------------------------------------------
 
 std::vector<std::string> Engine::openScene(const std::string& name) {
+    return openScene(name, content_->read(name, content_->scenePath(name)));
+}
+
+std::vector<std::string> Engine::openScene(const std::string& name, SceneDoc doc) {
     const int index = content_->buildIndexOf(name);
-    SceneDoc doc = content_->read(name, content_->scenePath(name));
     BuildResult r = content_->build(doc, index);
     LoadRecord rec{"open", name, index, frame_, -1, ""};
     if (!r.ok()) {

@@ -127,6 +127,8 @@ public:
     // --- scenes ---
     /// Builds and starts a scene at once (start-up, tests). Returns the problems, empty on success.
     std::vector<std::string> openScene(const std::string& name);
+    /// The same with the scene's file already read (the window reads it on a worker thread).
+    std::vector<std::string> openScene(const std::string& name, SceneDoc doc);
     /// Replaces the current scene by name at the end of this frame.
     void loadScene(const std::string& name);
     void loadScene(int buildIndex);

@@ -63,6 +63,7 @@ int runProgramOrThrow(int argc, const char* const* argv);
 }
 
 int runProgram(int argc, const char* const* argv) {
+    markProgramStart();
     // Settings that cannot be used end the run with their one line, window or not.
     try {
         return runProgramOrThrow(argc, argv);

@@ -10,6 +10,8 @@
 namespace qb {
 
 int runProgram(int argc, const char* const* argv);
+/// Where a window's start-up timing counts from (the first call; runProgram makes it).
+void markProgramStart();
 
 /// Validates every scene of the build list and every resource; prints each problem.
 /// Returns the number of problems.

@@ -7,12 +7,17 @@
 #include "platform/app/Program.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include <poll.h>
 
@@ -20,17 +25,28 @@
 
 #include "platform/app/Headless.h"
 #include "platform/app/WindowPacing.h"
+#include "platform/app/WindowSplash.h"
 #include "platform/audio/SdlAudio.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/Components.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/Offscreen.h"
 #include "platform/scene/GameObject.h"
+#include "platform/schedule/Background.h"
 #include "platform/ui/Ui.h"
 
 namespace qb {
 
 int x11ConnectionOf(SDL_Window* window);  // WindowX11.cpp: -1 when not on X
+bool x11FillBackground(SDL_Window* window, Uint8 r, Uint8 g, Uint8 b);  // false when not on X
+
+namespace {
+std::optional<std::chrono::steady_clock::time_point> gProgramStart;
+}
+
+void markProgramStart() {
+    if (!gProgramStart) gProgramStart = std::chrono::steady_clock::now();
+}
 
 // =============================================================================================
 // Pictures of headless runs
@@ -59,6 +75,42 @@ const bool kScreenshotCommand = [] {
 // =============================================================================================
 // The window
 // =============================================================================================
+
+// Start-up phases in milliseconds from the program's start (or from the window run's, when
+// a test or benchmark calls runWindow itself). With QUIBBET_TIMING set they are printed on
+// stderr as one "timing:" line once the first scene is on screen; tests/first_frame.sh reads it.
+class StartupTiming {
+public:
+    using Clock = std::chrono::steady_clock;
+    StartupTiming() {
+        const Clock::time_point now = Clock::now();
+        origin_ = gProgramStart ? *gProgramStart : now;
+        gProgramStart.reset();  // a later window run in the same process times itself
+        // The wall time of the origin, so a caller can add what came before (the process start).
+        wallOrigin_ = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
+                      std::chrono::duration<double>(now - origin_).count();
+    }
+    double ms(Clock::time_point t = Clock::now()) const {
+        return std::chrono::duration<double, std::milli>(t - origin_).count();
+    }
+    double mark(const char* phase) {
+        const double at = ms();
+        marks_.emplace_back(phase, at);
+        return at;
+    }
+    std::string line() const {
+        std::ostringstream out;
+        out << "timing:" << std::fixed << std::setprecision(1);
+        for (std::size_t i = 0; i < marks_.size(); ++i) out << (i ? ", " : " ") << marks_[i].first << ' ' << marks_[i].second << " ms";
+        out << std::setprecision(6) << " (from the program's start at unix " << wallOrigin_ << " s)";
+        return out.str();
+    }
+
+private:
+    Clock::time_point origin_;
+    double wallOrigin_ = 0;
+    std::vector<std::pair<const char*, double>> marks_;
+};
 
 bool displayReachable() {
 #if defined(__linux__) && !defined(__ANDROID__)
@@ -102,7 +154,7 @@ bool writeBackBuffer(glm::ivec2 size, const std::string& file, std::string& why)
 
 // Opens the window with a GLES 3.0 context; on failure says why (or only sets noDisplay
 // where there is nothing to show a window on).
-bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay) {
+bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay, StartupTiming& timing) {
     if (!displayReachable()) {
         noDisplay = true;
         return false;
@@ -126,18 +178,22 @@ bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    // A plain window: smooth edges come from the loop's own multisampled framebuffer. A
+    // multisampled window costs a software renderer a tenth of a second to make and as much
+    // again on its first swap, all before the first frame can show.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     const glm::ivec2 want = fitToDisplay(cl.size ? *cl.size : glm::ivec2(720, 1280));
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     w.window = SDL_CreateWindow("Quibbet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want.x, want.y, flags);
-    if (!w.window) {
-        // Some drivers have no multisampled visuals; smooth edges are not worth no window.
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        w.window = SDL_CreateWindow("Quibbet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want.x, want.y, flags);
+    if (w.window) {
+        // Making the GL context can take longer than the whole first frame: until then the
+        // server shows the background instead of black.
+        const glm::vec3 mid = (WindowSplash::kTop + WindowSplash::kBottom) * 0.5f * 255.0f + 0.5f;
+        if (x11FillBackground(w.window, static_cast<Uint8>(mid.r), static_cast<Uint8>(mid.g), static_cast<Uint8>(mid.b)))
+            timing.mark("background");
+        w.gl = SDL_GL_CreateContext(w.window);
     }
-    if (w.window) w.gl = SDL_GL_CreateContext(w.window);
     if (!w.window || !w.gl) {
         std::cerr << "quibbet: cannot open an OpenGL ES 3.0 window: " << SDL_GetError() << '\n';
         noDisplay = true;
@@ -150,24 +206,109 @@ bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay) {
     return true;
 }
 
-// Builds the engine for a player and opens the first scene; nullptr after saying why not.
-std::unique_ptr<Engine> startEngine(const CommandLine& cl) {
+// The loading panel of the first frame until the first scene is on screen: drawn at once,
+// again when the window is exposed or resized, its bar moving while the start-up works.
+class StartupScreen {
+public:
+    StartupScreen(Window& w, StartupTiming& timing) : w_(w), timing_(timing) {}
+
+    // The first frame: presented before anything else is built.
+    void show() {
+        if (const std::string why = splash_.init(); !why.empty())
+            std::cerr << "quibbet: the loading panel could not be drawn (" << why << "); showing its background\n";
+        present(0.05f);
+        firstFrameMs_ = timing_.mark("first frame");
+    }
+    double firstFrameMs() const { return firstFrameMs_; }
+
+    // Takes the window's events while the start-up waits; false once the player closed it.
+    bool poll() {
+        SDL_Event ev;
+        bool redraw = false;
+        while (SDL_PollEvent(&ev) == 1) {
+            if (ev.type == SDL_QUIT || (ev.type == SDL_KEYDOWN && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK)))
+                closed_ = true;
+            else if (ev.type == SDL_WINDOWEVENT && ev.window.event != SDL_WINDOWEVENT_FOCUS_LOST &&
+                     ev.window.event != SDL_WINDOWEVENT_FOCUS_GAINED)
+                redraw = true;
+            // Input before the first scene has nothing to act on.
+        }
+        // The bar creeps on a long wait (a tenth of the rest each time) and never fills.
+        if (redraw || timing_.ms() - lastDrawMs_ >= 100.0) present(fill_ + (0.9f - fill_) * 0.1f);
+        return !closed_;
+    }
+    bool closed() const { return closed_; }
+
+private:
+    void present(float fill) {
+        fill_ = fill;
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(w_.window, &dw, &dh);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        splash_.draw(glm::ivec2(std::max(dw, 1), std::max(dh, 1)), fill);
+        SDL_GL_SwapWindow(w_.window);
+        lastDrawMs_ = timing_.ms();
+    }
+
+    Window& w_;
+    StartupTiming& timing_;
+    WindowSplash splash_;
+    float fill_ = 0.0f;
+    double firstFrameMs_ = -1.0, lastDrawMs_ = 0.0;
+    bool closed_ = false;
+};
+
+// Builds the engine for a player and opens the first scene behind the loading panel: the
+// scene's file is read on a worker thread while the renderer compiles its shaders and the
+// window stays responsive. nullptr after saying why not, or when the player closed the window.
+std::unique_ptr<Engine> startEngine(const CommandLine& cl, StartupScreen& screen, GlRenderer& renderer,
+                                    StartupTiming& timing, bool& rendererFailed) {
     EngineOptions opts = engineOptions(cl);
     opts.deterministicLoads = false;  // a player's loads run in the background
     auto e = std::make_unique<Engine>(opts);
     e->log().setEcho(true);
     if (!e->settingsNotice().empty()) std::cout << "quibbet: " << e->settingsNotice() << '\n';
     e->setHaptics(std::make_unique<DesktopHaptics>());
+    timing.mark("engine");
     const auto& builds = e->content().buildList();
     const std::string scene = !cl.scene.empty() ? cl.scene : builds.empty() ? "" : builds[0];
     if (e->content().buildIndexOf(scene) < 0) {
         std::cerr << "quibbet: no scene \"" << scene << "\" in the build list\n";
         return nullptr;
     }
-    if (const auto errs = e->openScene(scene); !errs.empty()) {
+    SceneDoc doc;
+    std::shared_ptr<BackgroundJob> read;
+    {
+        const Content& content = e->content();
+        const std::string path = content.scenePath(scene);
+        std::unique_ptr<BackgroundWorker> worker = makePlatformWorker();
+        read = worker->start([&doc, &content, scene, path] {
+            try {
+                doc = content.read(scene, path);
+            } catch (const std::exception& ex) {
+                doc.errors.push_back(path + ": " + ex.what());
+            }
+        });
+        if (const std::string why = renderer.init(); !why.empty()) {
+            read->wait();
+            std::cerr << "quibbet: the renderer could not start: " << why << '\n';
+            rendererFailed = true;
+            return nullptr;
+        }
+        timing.mark("renderer");
+        while (!read->done()) {
+            if (!screen.poll()) break;
+            SDL_Delay(2);
+        }
+        read->wait();  // the worker goes before `doc` and `content` may
+    }
+    timing.mark("scene read");
+    if (screen.closed() || !screen.poll()) return nullptr;
+    if (const auto errs = e->openScene(scene, std::move(doc)); !errs.empty()) {
         for (auto& m : errs) std::cerr << "content: " << m << '\n';
         return nullptr;
     }
+    timing.mark("scene built");
     return e;
 }
 
@@ -179,8 +320,10 @@ double clockNow() {
 // The frame loop of a window (see the file's banner and WindowPacing.h).
 class WindowLoop {
 public:
-    WindowLoop(const CommandLine& cl, Window& w, Engine& e, GlRenderer& r, const WindowHooks& hooks)
-        : cl_(cl), w_(w), e_(e), renderer_(r), hooks_(hooks), start_(clockNow()), clock_(start_ - FrameClock::kStep) {
+    WindowLoop(const CommandLine& cl, Window& w, Engine& e, GlRenderer& r, const WindowHooks& hooks, StartupTiming& timing,
+               double firstFrameMs)
+        : cl_(cl), w_(w), e_(e), renderer_(r), hooks_(hooks), timing_(timing), firstFrameMs_(firstFrameMs),
+          start_(clockNow()), clock_(start_ - FrameClock::kStep) {
         // The clock starts one step back, so the first frame is stepped and drawn at once.
         updateSize();
         xConnection_ = x11ConnectionOf(w.window);
@@ -199,11 +342,11 @@ public:
     }
 
     // The picture asked for and the summary line; returns the exit code.
-    int finish(double startedAt) {
+    int finish() {
         int rc = 0;
         if (!cl_.screenshot.empty()) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            renderer_.render(e_, drawable_);
+            drawScene();
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
             std::string why;
             if (!writeBackBuffer(drawable_, cl_.screenshot, why)) {
                 std::cerr << "screenshot: " << why << '\n';
@@ -213,9 +356,9 @@ public:
         WindowStats s{stepped_, drawn_, clock_.dropped(), seconds_};
         if (hooks_.stats) *hooks_.stats = s;
         std::cout << "window: " << s.stepped << " frames stepped, " << s.drawn << " drawn in " << std::fixed
-                  << std::setprecision(2) << s.seconds << " s; first frame " << std::setprecision(0)
-                  << (firstFrameAt_ - startedAt) * 1000.0 << " ms after start; " << s.dropped
-                  << " game frames dropped by the catch-up bound\n";
+                  << std::setprecision(2) << s.seconds << " s; first frame " << std::setprecision(0) << firstFrameMs_
+                  << " ms after start; " << s.dropped << " game frames dropped by the catch-up bound; the scene's first frame "
+                  << sceneFrameMs_ << " ms after start\n";
         return rc;
     }
 
@@ -294,17 +437,36 @@ private:
         return running_;
     }
 
+    // Into the multisampled framebuffer, resolved into the window's; straight into the
+    // window's (with hard edges) where the driver cannot make one.
+    void drawScene() {
+        if (!targetFailed_) {
+            if (const std::string why = target_.bind(drawable_); !why.empty()) {
+                std::cerr << "quibbet: drawing without smooth edges: " << why << '\n';
+                targetFailed_ = true;
+            }
+        }
+        if (targetFailed_) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            renderer_.render(e_, drawable_);
+            return;
+        }
+        renderer_.render(e_, drawable_);
+        target_.resolveInto(0);
+    }
+
     void drawIfChanged() {
         // Anything drawn that changed moved the drawn revision.
         const std::uint64_t state = drawnRevision();
         if (!forceDraw_ && state == shown_) return;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        renderer_.render(e_, drawable_);
+        drawScene();
         SDL_GL_SwapWindow(w_.window);
         pumpIn_ = 0;
         ++drawn_;
-        if (firstFrameAt_ < 0) {
-            firstFrameAt_ = clockNow();
+        if (sceneFrameMs_ < 0) {
+            sceneFrameMs_ = timing_.mark("scene frame");
+            if (const char* t = std::getenv("QUIBBET_TIMING"); t && *t && std::strcmp(t, "0") != 0)
+                std::cerr << timing_.line() << '\n';
             // Probing the sound devices can take a tenth of a second; the first frame
             // should not wait for it.
             std::string why;
@@ -324,14 +486,18 @@ private:
     Engine& e_;
     GlRenderer& renderer_;
     const WindowHooks& hooks_;
+    StartupTiming& timing_;
+    const double firstFrameMs_;
     SdlInputTranslator input_;
+    RenderTarget target_;
+    bool targetFailed_ = false;
     glm::ivec2 drawable_{0};
     const double start_;
     FrameClock clock_;
     TimedEvents<SDL_Event> timeline_;
     bool running_ = true, forceDraw_ = true;
     std::uint64_t shown_ = 0, stepped_ = 0, drawn_ = 0;
-    double firstFrameAt_ = -1.0, seconds_ = 0.0;
+    double sceneFrameMs_ = -1.0, seconds_ = 0.0;
     int xConnection_ = -1, pumpIn_ = 0;
 };
 
@@ -339,21 +505,27 @@ private:
 
 int runWindow(const CommandLine& cl, bool& noDisplay, const WindowHooks& hooks) {
     noDisplay = false;
-    const double startedAt = clockNow();
+    StartupTiming timing;
     Window w;
-    if (!openWindow(cl, w, noDisplay)) return 1;
-    std::unique_ptr<Engine> e = startEngine(cl);
-    if (!e) return 1;
-    GlRenderer renderer;
-    if (const std::string why = renderer.init(); !why.empty()) {
-        std::cerr << "quibbet: the renderer could not start: " << why << '\n';
-        return 1;
+    if (!openWindow(cl, w, noDisplay, timing)) return 1;
+    timing.mark("window");
+    StartupScreen screen(w, timing);
+    screen.show();
+    std::unique_ptr<Engine> e;
+    GlRenderer renderer;  // goes before the engine, as its meshes' GPU copies are the renderer's
+    bool rendererFailed = false;
+    e = startEngine(cl, screen, renderer, timing, rendererFailed);
+    if (!e) {
+        if (!screen.closed() || rendererFailed) return 1;
+        std::cout << "window: closed before the first scene was shown; first frame " << std::fixed << std::setprecision(0)
+                  << screen.firstFrameMs() << " ms after start\n";
+        return 0;
     }
     if (hooks.started) hooks.started(*e);
-    WindowLoop loop(cl, w, *e, renderer, hooks);
+    WindowLoop loop(cl, w, *e, renderer, hooks, timing, screen.firstFrameMs());
     loop.run();
     if (hooks.finished) hooks.finished(*e);
-    return loop.finish(startedAt);
+    return loop.finish();
 }
 
 }  // namespace qb

@@ -195,6 +195,16 @@ void RenderTarget::resolve() {
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
 }
 
+void RenderTarget::resolveInto(GLuint fbo) {
+    // Through the plain framebuffer: a multisampled source may only be blitted into one of
+    // exactly its format, which a window's need not be.
+    resolve();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+}
+
 void RenderTarget::read(std::vector<std::uint8_t>& rgb) {
     resolve();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);

@@ -50,6 +50,9 @@ public:
     std::string bind(glm::ivec2 size, int samples = 4);
     /// Resolves the samples into the plain framebuffer, as showing a frame does.
     void resolve();
+    /// Resolves the samples and copies the frame into framebuffer `fbo` of the same size (a
+    /// window's is 0), which stays bound.
+    void resolveInto(GLuint fbo);
     /// Resolves the samples and reads RGB rows, the top row first.
     void read(std::vector<std::uint8_t>& rgb);
     glm::ivec2 size() const { return size_; }
