@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libglm-dev libstb-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth xdg-utils
+  clang-14 libclang-rt-14-dev
 )
 # --web: also what the browser build and its test need (scripts/web-setup.sh).
 if [ "${1:-}" = "--web" ]; then

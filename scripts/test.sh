@@ -20,6 +20,9 @@ cmake --build build-asan --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 
+echo "== fuzzing (libFuzzer, clang)"
+scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+
 if [ -x tests/window_smoke.sh ]; then
   echo "== window under Xvfb"
   tests/window_smoke.sh build/quibbet

@@ -65,8 +65,11 @@ TEST(ContentLimits, HostileFilesAreContentErrorsWithFilePathAndReason) {
          "line 2, column 26: a number out of range at /objects/0/scale"},
         {"grid past int", R"({"objects": [{"name": "a", "repeat": {"columns": 65536, "rows": 65536}}]})",
          "/objects/0/repeat: columns and rows must be at least 1 (and at most 4096 copies)"},
-        {"nested repeats", nested, "the scene builds more than 100000 objects"},
-        {"template fan-out", fan, "the scene builds more than 100000 objects"},
+        // The place is the object past the cap (objects are counted depth first).
+        {"nested repeats", nested, "/objects/0/children/0/children/0: the scene builds more than 100000 objects"},
+        {"template fan-out", fan,
+         "/objects/0/children/0/children/0/children/0/children/1/children/0/children/2/children/1/children/0/"
+         "children/3/children/3/children/0/children/2: the scene builds more than 100000 objects"},
     };
     qb::Content content(QUIBBET_CONTENT_DIR);
     TempContent tmp;
@@ -81,6 +84,21 @@ TEST(ContentLimits, HostileFilesAreContentErrorsWithFilePathAndReason) {
         EXPECT_EQ(r.errors[0].rfind(file + ": ", 0), 0u) << r.errors[0];
         EXPECT_NE(r.errors[0].find(c.expected), std::string::npos) << r.errors[0];
     }
+}
+
+// 100 copies of an object with 999 children are exactly the most a scene may build; one more
+// object anywhere is refused, and the error says where and what the limit is.
+TEST(ContentLimits, TheCapIsOneHundredThousandObjects) {
+    const std::string full =
+        R"({"name": "row$i", "repeat": {"count": 100}, "children": [{"name": "dot$i", "repeat": {"count": 999}}]})";
+    qb::Content content(QUIBBET_CONTENT_DIR);
+    qb::BuildResult r = content.build(content.parse("Full", "Full.json", "{\"objects\": [" + full + "]}"), -1);
+    ASSERT_TRUE(r.scene) << joined(r.errors);
+    EXPECT_EQ(r.scene->roots().size(), 100u);
+    r = content.build(content.parse("Full", "Full.json", "{\"objects\": [" + full + R"(, {"name": "one more"}]})"), -1);
+    EXPECT_FALSE(r.scene);
+    ASSERT_EQ(r.errors.size(), 1u) << joined(r.errors);
+    EXPECT_EQ(r.errors[0], "Full.json: /objects/1: the scene builds more than 100000 objects (repeats and templates multiply)");
 }
 
 // The menu loads a toy in the background; a broken file there is recorded as the load's error

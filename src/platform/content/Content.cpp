@@ -80,9 +80,7 @@ std::string jsonPathAt(const std::string& text, std::size_t offset) {
 
 // Every failure of the JSON library while reading (syntax, a number beyond a double's range,
 // anything else) becomes one content error with the file, the place and the library's reason.
-bool readJsonFile(const std::string& path, json& out, std::string& error) {
-    std::string text;
-    if (!readTextFile(path, text, error)) return false;
+bool parseJsonText(const std::string& path, const std::string& text, json& out, std::string& error) {
     try {
         out = json::parse(text);
         return true;
@@ -104,6 +102,11 @@ bool readJsonFile(const std::string& path, json& out, std::string& error) {
                 jsonPathAt(text, at > 0 ? at - 1 : 0) + " (" + e.what() + ")";
         return false;
     }
+}
+
+bool readJsonFile(const std::string& path, json& out, std::string& error) {
+    std::string text;
+    return readTextFile(path, text, error) && parseJsonText(path, text, out, error);
 }
 
 // Replaces "$name" in every string; a string that is exactly "$name" takes the value's type.
@@ -452,14 +455,26 @@ int Content::buildIndexOf(const std::string& scene) const {
 std::string Content::scenePath(const std::string& name) const { return dir_ + "/scenes/" + name + ".json"; }
 std::string Content::resourcePath(const std::string& name) const { return dir_ + "/resources/" + name + ".json"; }
 
+namespace {
+bool isSceneName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+}
+}  // namespace
+
 SceneDoc Content::read(const std::string& name, const std::string& path) const {
+    std::string text, err;
+    if (isSceneName(name) && !readTextFile(path, text, err)) return SceneDoc{name, path, {}, {err}};
+    return parse(name, path, text);
+}
+
+SceneDoc Content::parse(const std::string& name, const std::string& file, const std::string& text) const {
     SceneDoc d;
     d.name = name;
-    d.file = path;
+    d.file = file;
     std::string err;
-    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos || name.empty())
-        d.errors.push_back(path + ": \"" + name + "\" is not a scene name");
-    else if (!readJsonFile(path, d.root, err))
+    if (!isSceneName(name))
+        d.errors.push_back(file + ": \"" + name + "\" is not a scene name");
+    else if (!parseJsonText(file, text, d.root, err))
         d.errors.push_back(err);
     return d;
 }

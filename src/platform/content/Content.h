@@ -43,6 +43,8 @@ public:
 
     /// Reads and parses a file; any thread.
     SceneDoc read(const std::string& name, const std::string& path) const;
+    /// The same for text already in memory; errors name `file`.
+    SceneDoc parse(const std::string& name, const std::string& file, const std::string& text) const;
     /// Builds the objects of a parsed file into a new, not yet live scene. Main thread.
     /// On any problem the result holds no scene and every problem, each with file and JSON path.
     BuildResult build(const SceneDoc& doc, int buildIndex);
