@@ -39,3 +39,63 @@ target_link_options(quibbet PRIVATE ${WEB_LINK_OPTIONS}
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/settings.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content")
 set_property(TARGET quibbet APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/web/shell.html")
+
+# --- the unit tests as wasm, run under node (scripts/web-test.sh) ------------------------------
+# Built only when asked for (the target quibbet_web_tests): googletest from its Debian source
+# package, the engine as the page has it, and the tests that need no process, GL, SDL or SQLite
+# file. The content and the test fixtures are packed into the runner at the paths they have
+# in the page and in QUIBBET_TEST_DIR.
+set(QUIBBET_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "googletest's source (Debian package googletest)")
+if(EXISTS "${QUIBBET_GTEST_SOURCE}/CMakeLists.txt")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)  # no threads in the build
+  add_subdirectory("${QUIBBET_GTEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+  set(QUIBBET_WEB_TEST_EXCLUDED
+    # They run the quibbet binary (popen, fork).
+    cli_test comfort_test flip_test settings_kill_test shell_services_test
+    # The SQLite settings file, which the page leaves out.
+    settings_test settings_faults_test
+    # EGL pictures and GL rendering.
+    animator_test render_test
+    # SDL's events and the desktop window.
+    desktop_input_test render_input_test window_pacing_test
+    # The command-line program's content check (Program.cpp, with the window).
+    content_names_test engine_content_test
+    # It counts the heap with glibc's mallinfo2.
+    soak_test)
+  list(JOIN QUIBBET_WEB_TEST_EXCLUDED "|" _excluded)
+  file(GLOB WEB_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
+  list(FILTER WEB_TEST_SOURCES EXCLUDE REGEX "/tests/(${_excluded})\\.cpp$")
+
+  # Single tests left out, by gtest's filter (a filter given on the command line replaces it).
+  set(QUIBBET_WEB_TEST_SKIPPED
+    # A restart: settings kept in a data folder's SQLite file from one engine to the next.
+    BallSetsRestore.TheChosenLookComesBackAfterARestart
+    StoredChoicesTest.ALookComesBackAfterARestartInTheOrderItWasChosenAndSilently
+    StoredChoicesTest.AFreshInstallShowsTheAuthoredLookAndStoresNothingUntilAChoice
+    BaseButton.TheBoardsColoursAndMarkersComeBackAfterARestart
+    Dimple4Restore.TheChosenLookComesBackAfterARestart
+    VideoLocks.TheNetworkAlternatesAcrossRuns
+    Customizers/Panels.AChosenLookComesBackAfterARestartWithoutHapticsOrSound/*
+    # A worker thread (without threads the worker is the inline one).
+    BackgroundLoad.WorkersRunJobsInOrderAndFinishThemBeforeGoing
+    # Its probe component is registered by engine_content_test.cpp, left out above.
+    BuildListSmoke.AFailureInAPressAndAPressThatLeavesTheSceneAreSeen)
+  list(JOIN QUIBBET_WEB_TEST_SKIPPED ":" _skipped)
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/web-tests-args.js" CONTENT
+    "Module.arguments = process.argv.slice(2);\nif (!Module.arguments.some((a) => a.startsWith(\"--gtest_filter\"))) Module.arguments.push(\"--gtest_filter=-${_skipped}\");\n")
+  # The page's links and settings files (none), which the engine refers to.
+  add_executable(quibbet_web_tests EXCLUDE_FROM_ALL ${WEB_TEST_SOURCES}
+    src/platform/web/WebServices.cpp src/platform/web/WebSettings.cpp)
+  target_link_libraries(quibbet_web_tests PRIVATE quibbet_web_engine gtest gtest_main)
+  target_include_directories(quibbet_web_tests PRIVATE tests)
+  target_compile_definitions(quibbet_web_tests PRIVATE QUIBBET_TEST_DIR="/tests")
+  set_target_properties(quibbet_web_tests PROPERTIES SUFFIX ".cjs")  # the repository's package.json makes .js a module
+  target_link_options(quibbet_web_tests PRIVATE -fexceptions -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+    "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/content@/content"
+    "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/tests/fixtures@/tests/fixtures"
+    "SHELL:--pre-js ${CMAKE_BINARY_DIR}/web-tests-args.js")
+  set_property(TARGET quibbet_web_tests APPEND PROPERTY LINK_DEPENDS "${CMAKE_BINARY_DIR}/web-tests-args.js")
+endif()

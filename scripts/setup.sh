@@ -12,7 +12,7 @@ packages=(
 )
 # --web: also what the browser build and its test need (scripts/web-setup.sh).
 if [ "${1:-}" = "--web" ]; then
-  packages+=(emscripten chromium nodejs)
+  packages+=(emscripten chromium nodejs googletest)  # googletest: its source, built as wasm
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi
 missing=()
