@@ -335,7 +335,7 @@ public:
             if (!running_) break;
             const int ran = runDueFrames(clock_, timeline_, clockNow(), [&](const SDL_Event& ev) { feed(ev); },
                                          [&] { return stepFrame(); });
-            if (ran > 0 || forceDraw_) drawIfChanged();
+            if (ran > 0 || gate_.forced()) drawIfChanged();
             if (cl_.quitAfterSeconds > 0 && clockNow() - start_ >= cl_.quitAfterSeconds) running_ = false;
         }
         seconds_ = clockNow() - start_;
@@ -409,7 +409,7 @@ private:
                 case SDL_WINDOWEVENT_RESIZED: updateSize(); [[fallthrough]];
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESTORED: forceDraw_ = true; break;
+                case SDL_WINDOWEVENT_RESTORED: gate_.force(); break;
                 default: break;
             }
         } else {
@@ -458,7 +458,7 @@ private:
     void drawIfChanged() {
         // Anything drawn that changed moved the drawn revision.
         const std::uint64_t state = drawnRevision();
-        if (!forceDraw_ && state == shown_) return;
+        if (!gate_.due(state)) return;
         drawScene();
         SDL_GL_SwapWindow(w_.window);
         pumpIn_ = 0;
@@ -474,8 +474,7 @@ private:
             if (audio) e_.setAudio(std::move(audio));
             else std::cout << "quibbet: " << why << "; playing without sound\n";
         }
-        forceDraw_ = false;
-        shown_ = state;
+        gate_.drawn(state);
     }
 
     static constexpr int kEventsPerPass = 2000;
@@ -495,8 +494,9 @@ private:
     const double start_;
     FrameClock clock_;
     TimedEvents<SDL_Event> timeline_;
-    bool running_ = true, forceDraw_ = true;
-    std::uint64_t shown_ = 0, stepped_ = 0, drawn_ = 0;
+    bool running_ = true;
+    RedrawGate gate_;
+    std::uint64_t stepped_ = 0, drawn_ = 0;
     double sceneFrameMs_ = -1.0, seconds_ = 0.0;
     int xConnection_ = -1, pumpIn_ = 0;
 };

@@ -96,4 +96,61 @@ int runDueFrames(FrameClock& clock, TimedEvents<Event>& input, double now, Feed&
     return due;
 }
 
+/// The one rule of drawing: a frame is drawn only when something drawn changed (the drawn
+/// revision moved) or the surface needs it (shown again, resized, its context restored).
+class RedrawGate {
+public:
+    /// The next check draws whatever the revision says.
+    void force() { force_ = true; }
+    bool forced() const { return force_; }
+    bool due(std::uint64_t revision) const { return force_ || revision != shown_; }
+    /// The picture of `revision` is on screen.
+    void drawn(std::uint64_t revision) {
+        force_ = false;
+        shown_ = revision;
+    }
+
+private:
+    bool force_ = true;
+    std::uint64_t shown_ = 0;
+};
+
+/// How long a loop may sleep while nothing drawn changes. After kQuietFrames game frames
+/// without a change it wakes once per kIdleFrames game frames, and runs them then (each with
+/// the input of its own 1/60 s, as after any late wake), or sooner when the game is due to
+/// change on its own (a timed routine); input and a forced draw wake it at once. A screen at
+/// rest then costs a few wakes a second instead of sixty, and game time runs as before.
+class IdlePacing {
+public:
+    static constexpr int kQuietFrames = 30;
+    static constexpr int kIdleFrames = 12;
+    static_assert(kIdleFrames <= FrameClock::kMaxCatchUp, "an idle wake must never drop game frames");
+
+    /// `frames` game frames ran; `changed`: something drawn changed in them.
+    void ran(int frames, bool changed) { unchanged_ = changed ? 0 : unchanged_ + frames; }
+    /// Input arrived or a draw was asked for: busy again.
+    void wake() { unchanged_ = 0; }
+    bool quiet() const { return unchanged_ >= kQuietFrames; }
+    /// The real time to wake at: the next game frame's end while busy; while quiet, the end of
+    /// kIdleFrames game frames, or of the frame in which the game changes by itself (`selfDue`,
+    /// real time) when that comes first.
+    double wakeAt(const FrameClock& clock, double selfDue) const {
+        const double next = clock.frameEnd();
+        if (!quiet()) return next;
+        return std::max(next, std::min(next + (kIdleFrames - 1) * FrameClock::kStep, selfDue));
+    }
+
+private:
+    int unchanged_ = 0;
+};
+
+/// The real time at the end of the game frame in which engine time, now `engineTime` and
+/// advancing `perFrame` a frame from the clock's next frame on, reaches `engineDue`; +infinity
+/// when it never does.
+inline double frameEndReaching(const FrameClock& clock, double engineTime, double perFrame, double engineDue) {
+    if (!std::isfinite(engineDue) || !(perFrame > 0.0)) return INFINITY;
+    const double frames = std::ceil((engineDue - engineTime) / perFrame - 1e-6);
+    return clock.frameEnd() + std::max(0.0, frames - 1.0) * FrameClock::kStep;
+}
+
 }  // namespace qb

@@ -5,9 +5,11 @@
 // The loop is the desktop window's (WindowPacing.h): game frames of 1/60 s stepped by the
 // clock, a bounded catch-up when frames come late (a hidden tab comes back with one short
 // burst), each game frame with the input of its own 1/60 s, and a draw only when the drawn
-// revision moved. While nothing on screen changes, the game frames run on timers instead of
-// animation frames (an animation frame costs the page a full rendering pass even when the
-// game draws nothing); the first change shown goes back to animation frames.
+// revision moved (RedrawGate). While nothing on screen changes, the game frames run on timers
+// instead of animation frames (an animation frame costs the page a full rendering pass even
+// when the game draws nothing), a few times a second by IdlePacing, each running the frames
+// that came due; input, a resize or the page shown again wakes the loop at once, and the first
+// change shown goes back to animation frames.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -125,7 +127,7 @@ private:
             size_ = glm::ivec2(w, h);
         }
         engine_->setScreenSize(glm::vec2(size_));
-        forceDraw_ = true;
+        redraw();
     }
 
     void listen() {
@@ -145,7 +147,16 @@ private:
         emscripten_set_webglcontextrestored_callback(kCanvas, this, false, &WebApp::onContextRestored);
     }
 
-    void push(PointerEvent ev) { timeline_.push(nowSeconds(), ev); }
+    void push(PointerEvent ev) {
+        timeline_.push(nowSeconds(), ev);
+        if (!ev.madeUp) wake();
+    }
+
+    // A draw is needed whatever the game does (resized, shown again, the context restored).
+    void redraw() {
+        gate_.force();
+        wake();
+    }
 
     // The canvas fills the page from its top-left corner, so client and canvas CSS pixels agree.
     glm::vec2 toPixels(long x, long y) const {
@@ -217,7 +228,7 @@ private:
     static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* v, void* self) {
         auto& app = *static_cast<WebApp*>(self);
         if (v->hidden) onBlur(0, nullptr, self);
-        else app.forceDraw_ = true;
+        else app.redraw();
         return EM_FALSE;
     }
 
@@ -229,7 +240,7 @@ private:
     static EM_BOOL onContextRestored(int, const void*, void* self) {
         auto& app = *static_cast<WebApp*>(self);
         if (const std::string why = app.renderer_.init(); !why.empty()) qb_page_status(("The renderer could not restart: " + why).c_str());
-        app.forceDraw_ = true;
+        app.redraw();
         return EM_TRUE;
     }
 
@@ -239,33 +250,50 @@ private:
 
     static EM_BOOL onAnimationFrame(double, void* self) {
         auto& app = *static_cast<WebApp*>(self);
-        app.stepDue();
-        if (app.drawIfChanged()) {
-            app.unchanged_ = 0;
-        } else if (++app.unchanged_ >= kUnchangedBeforeTimers) {
-            app.scheduleTimer();
-            return EM_FALSE;  // ends the animation frames
-        }
-        return EM_TRUE;
+        const int ran = app.stepDue();
+        app.idle_.ran(ran, app.drawIfChanged());
+        if (!app.idle_.quiet()) return EM_TRUE;
+        app.sleep();
+        return EM_FALSE;  // ends the animation frames
     }
 
-    void scheduleTimer() {
-        emscripten_set_timeout(&WebApp::onTimer, std::max(0.0, (clock_.frameEnd() - nowSeconds()) * 1000.0), this);
+    void sleep() {
+        const double at = idle_.wakeAt(clock_, selfDue());
+        timer_ = emscripten_set_timeout(&WebApp::onTimer, std::max(0.0, (at - nowSeconds()) * 1000.0), this);
     }
 
     static void onTimer(void* self) {
         auto& app = *static_cast<WebApp*>(self);
-        app.stepDue();
-        if (app.forceDraw_ || drawnRevision() != app.shown_) {
-            app.unchanged_ = 0;
+        app.timer_ = 0;
+        const int ran = app.stepDue();
+        if (app.gate_.due(drawnRevision())) {
+            app.idle_.wake();
             app.onAnimationFrames();  // drawn in the next animation frame
         } else {
-            app.scheduleTimer();
+            app.idle_.ran(ran, false);
+            app.sleep();
         }
     }
 
-    void stepDue() {
-        runDueFrames(
+    // Back to animation frames now, if the loop sleeps on a timer.
+    void wake() {
+        idle_.wake();
+        if (timer_ == 0) return;
+        emscripten_clear_timeout(timer_);
+        timer_ = 0;
+        onAnimationFrames();
+    }
+
+    // The real time by which the game may change by itself: at once while a tween runs or an ad
+    // holds the game (its countdown shows), else when the next timed routine is due.
+    double selfDue() {
+        Engine& e = *engine_;
+        if (e.paused || e.tweens().count() > 0) return 0.0;
+        return frameEndReaching(clock_, e.time(), FrameClock::kStep * e.timeScale, e.scheduler().nextDue(e.time()));
+    }
+
+    int stepDue() {
+        return runDueFrames(
             clock_, timeline_, nowSeconds(), [&](const PointerEvent& ev) { input_.handle(ev, engine_->inputSystem()); },
             [&] {
                 engine_->step(ScriptRunner::kStep);  // exactly the step of headless runs
@@ -276,19 +304,16 @@ private:
     // Draws when the drawn revision moved (or the canvas needs it); returns whether it drew.
     bool drawIfChanged() {
         const std::uint64_t state = drawnRevision();
-        if (!forceDraw_ && state == shown_) return false;
+        if (!gate_.due(state)) return false;
         renderer_.render(*engine_, size_);
         if (!drawnOnce_) {
             drawnOnce_ = true;
             qb_page_first_frame();
         }
-        forceDraw_ = false;
-        shown_ = state;
+        gate_.drawn(state);
         return true;
     }
 
-    /// Animation frames without a change before the game frames move to timers.
-    static constexpr int kUnchangedBeforeTimers = 30;
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::unique_ptr<Engine> engine_;
@@ -299,9 +324,10 @@ private:
     glm::ivec2 size_{0};
     float pixelRatio_ = 1.0f;
     TouchEcho touchEcho_;
-    bool forceDraw_ = true, drawnOnce_ = false;
-    int unchanged_ = 0;
-    std::uint64_t shown_ = 0;
+    RedrawGate gate_;
+    IdlePacing idle_;
+    long timer_ = 0;  // the sleeping loop's timeout, 0 while on animation frames
+    bool drawnOnce_ = false;
 };
 
 WebApp* gApp = nullptr;
