@@ -1,7 +1,8 @@
 // Per-frame cost of the engine as a player pays it: every scene of the build list with its
 // settings in a SQLite file on disk and a fresh finger pressing in every frame (goal: under
 // 15 us in the busiest scene); idle frames of every scene, the rainbow board's against 3 us and,
-// with 16 times its dimples, against 10 us; and one press ray cast.
+// with 16 times its dimples, against 10 us; one press ray cast; and what the window builds at
+// start behind its loading panel, per scene.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -150,6 +151,19 @@ void BM_PressRayCastAgainstTheBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_PressRayCastAgainstTheBoard)->Unit(benchmark::kNanosecond);
 
+// What a window builds behind its loading panel before the scene's first frame: the engine
+// (its settings file opened, the content's shared definitions read) and the scene read and built.
+void BM_StartUpBuild(benchmark::State& state, const std::string& name) {
+    BenchDir dir;
+    qb::EngineOptions opts{QUIBBET_CONTENT_DIR, dir.path().string(), false};
+    opts.deterministicLoads = false;
+    for (auto _ : state) {
+        qb::Engine e(opts);
+        if (!e.openScene(name).empty()) return state.SkipWithError((name + " did not load").c_str());
+        benchmark::DoNotOptimize(e.liveComponents().size());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +181,10 @@ int main(int argc, char** argv) {
             BM_IdleFrame(st, scene, 1, rainbow ? 3.0 : 0.0);
         })->Unit(benchmark::kMicrosecond);
     }
+    for (const std::string& scene : scenes)
+        benchmark::RegisterBenchmark(("BM_StartUpBuild/" + scene).c_str(),
+                                     [scene](benchmark::State& st) { BM_StartUpBuild(st, scene); })
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_IdleFrame/Quibbet2x16dimples",
                                  [](benchmark::State& st) { BM_IdleFrame(st, "Quibbet2", 16, 10.0); })
         ->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,9 @@
 // The real window: the CPU share of the game left alone for 8 s on every scene of the build list (goal:
 // under 0.5% of a core, still stepping every game frame), the time from start to the first
-// drawn frame next to a bare SDL window with a GLES 3.0 context that clears one frame (goal:
-// within 1.5x), both measured from outside on child processes; and, measured inside, the wall
-// time of a dimple's 12-frame sink and the dimples a fast slide presses. All need a display:
+// drawn frame (the loading panel) next to a bare SDL window with a GLES 3.0 context that clears
+// one frame (goal: within 1.5x, and under 300 ms), both measured from outside on child
+// processes; and, measured inside, the wall time of a dimple's 12-frame sink and the dimples a
+// fast slide presses. All need a display:
 //
 //     xvfb-run -a -s "-screen 0 720x1280x24" build/window_bench
 //
@@ -100,6 +101,11 @@ double firstFrameMs(const std::string& text) {
     const auto at = text.find("first frame ");
     return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + 12);
 }
+double sceneFrameMs(const std::string& text) {
+    const std::string key = "the scene's first frame ";
+    const auto at = text.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + key.size());
+}
 
 bool haveDisplay(benchmark::State& state) {
     if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) return true;
@@ -174,23 +180,29 @@ BENCHMARK(BM_WindowIdleCpuShare)->UseManualTime()->Iterations(1)->Unit(benchmark
 void BM_WindowFirstFrameNextToBareWindow(benchmark::State& state) {
     if (!haveDisplay(state)) return;
     const std::string data = (fs::temp_directory_path() / "quibbet-window-bench").string();
-    double bare = 0, full = 0;
+    double bare = 0, full = 0, scene = 0;
     int n = 0;
     for (auto _ : state) {
         int status = 0;
         Child b = spawn({self(), "--bare-window"});
         const double bareMs = firstFrameMs(finish(b, status));
         Child g = spawn({game(), "--scene", "ShapeBoard", "--data-dir", data, "--quit-after-frames", "1"});
-        const double fullMs = firstFrameMs(finish(g, status));
-        if (bareMs <= 0 || fullMs <= 0) return state.SkipWithError("a window run printed no first-frame time");
+        const std::string text = finish(g, status);
+        const double fullMs = firstFrameMs(text), sceneMs = sceneFrameMs(text);
+        if (bareMs <= 0 || fullMs <= 0 || sceneMs <= 0) return state.SkipWithError("a window run printed no first-frame time");
         bare += bareMs;
         full += fullMs;
+        scene += sceneMs;
         ++n;
     }
     state.counters["bare_ms"] = bare / n;
     state.counters["game_ms"] = full / n;
+    state.counters["scene_ms"] = scene / n;  // the board itself, drawn behind the loading panel
     state.counters["ratio"] = full / bare;
     state.counters["goal"] = 1.5;
+    // The loading panel on screen within 300 ms of start, whatever the scene costs.
+    state.counters["under_300ms_ratio"] = full / n / 300.0;
+    state.counters["under_300ms_goal"] = 1.0;
 }
 BENCHMARK(BM_WindowFirstFrameNextToBareWindow)->Iterations(5)->Unit(benchmark::kMillisecond);
 
