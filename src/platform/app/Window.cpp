@@ -39,6 +39,7 @@ namespace qb {
 
 int x11ConnectionOf(SDL_Window* window);  // WindowX11.cpp: -1 when not on X
 bool x11FillBackground(SDL_Window* window, Uint8 r, Uint8 g, Uint8 b);  // false when not on X
+bool x11PutSplash(SDL_Window* window, float fill);                     // false when not on X
 
 namespace {
 std::optional<std::chrono::steady_clock::time_point> gProgramStart;
@@ -152,9 +153,80 @@ bool writeBackBuffer(glm::ivec2 size, const std::string& file, std::string& why)
     return why.empty();
 }
 
+// The loading panel of the first frame until the first scene is on screen: drawn at once,
+// again when the window is exposed or resized, its bar moving while the start-up works. On X
+// it is put straight into the window before GL is up; elsewhere it is drawn with GL.
+class StartupScreen {
+public:
+    StartupScreen(Window& w, StartupTiming& timing) : w_(w), timing_(timing) {}
+
+    // The window exists, GL does not yet.
+    void showBeforeGl() {
+        const glm::vec3 mid = (kSplashTop + kSplashBottom) * 0.5f * 255.0f + 0.5f;
+        if (x11FillBackground(w_.window, static_cast<Uint8>(mid.r), static_cast<Uint8>(mid.g), static_cast<Uint8>(mid.b)))
+            timing_.mark("background");
+        onX_ = x11PutSplash(w_.window, fill_);
+        if (onX_) shownAt();
+    }
+    // GL is up: the first frame, if it is not on screen yet.
+    void show() {
+        if (!onX_) present(fill_);
+    }
+    double firstFrameMs() const { return firstFrameMs_; }
+
+    // Takes the window's events while the start-up waits; false once the player closed it.
+    bool poll() {
+        SDL_Event ev;
+        bool redraw = false;
+        while (SDL_PollEvent(&ev) == 1) {
+            if (ev.type == SDL_QUIT || (ev.type == SDL_KEYDOWN && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK)))
+                closed_ = true;
+            else if (ev.type == SDL_WINDOWEVENT && ev.window.event != SDL_WINDOWEVENT_FOCUS_LOST &&
+                     ev.window.event != SDL_WINDOWEVENT_FOCUS_GAINED)
+                redraw = true;
+            // Input before the first scene has nothing to act on.
+        }
+        // The bar creeps on a long wait (a tenth of the rest each time) and never fills.
+        if (redraw || timing_.ms() - lastDrawMs_ >= 100.0) present(fill_ + (0.9f - fill_) * 0.1f);
+        return !closed_;
+    }
+    bool closed() const { return closed_; }
+
+private:
+    void present(float fill) {
+        fill_ = fill;
+        if (onX_ && x11PutSplash(w_.window, fill)) {
+            shownAt();
+            return;
+        }
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(w_.window, &dw, &dh);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const std::string why = drawSplashGl(paintSplash(glm::ivec2(std::max(dw, 1), std::max(dh, 1)), fill));
+        if (!why.empty()) {
+            // Still not black: the background alone.
+            const glm::vec3 mid = (kSplashTop + kSplashBottom) * 0.5f;
+            glClearColor(mid.r, mid.g, mid.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        SDL_GL_SwapWindow(w_.window);
+        shownAt();
+    }
+    void shownAt() {
+        lastDrawMs_ = timing_.ms();
+        if (firstFrameMs_ < 0) firstFrameMs_ = timing_.mark("first frame");
+    }
+
+    Window& w_;
+    StartupTiming& timing_;
+    float fill_ = 0.05f;
+    double firstFrameMs_ = -1.0, lastDrawMs_ = 0.0;
+    bool onX_ = false, closed_ = false;
+};
+
 // Opens the window with a GLES 3.0 context; on failure says why (or only sets noDisplay
 // where there is nothing to show a window on).
-bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay, StartupTiming& timing) {
+bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay, StartupScreen& screen) {
     if (!displayReachable()) {
         noDisplay = true;
         return false;
@@ -187,11 +259,8 @@ bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay, StartupTiming
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     w.window = SDL_CreateWindow("Quibbet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want.x, want.y, flags);
     if (w.window) {
-        // Making the GL context can take longer than the whole first frame: until then the
-        // server shows the background instead of black.
-        const glm::vec3 mid = (WindowSplash::kTop + WindowSplash::kBottom) * 0.5f * 255.0f + 0.5f;
-        if (x11FillBackground(w.window, static_cast<Uint8>(mid.r), static_cast<Uint8>(mid.g), static_cast<Uint8>(mid.b)))
-            timing.mark("background");
+        // Making the GL context can take longer than the whole first frame.
+        screen.showBeforeGl();
         w.gl = SDL_GL_CreateContext(w.window);
     }
     if (!w.window || !w.gl) {
@@ -205,58 +274,6 @@ bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay, StartupTiming
     SDL_GL_SetSwapInterval(1);
     return true;
 }
-
-// The loading panel of the first frame until the first scene is on screen: drawn at once,
-// again when the window is exposed or resized, its bar moving while the start-up works.
-class StartupScreen {
-public:
-    StartupScreen(Window& w, StartupTiming& timing) : w_(w), timing_(timing) {}
-
-    // The first frame: presented before anything else is built.
-    void show() {
-        if (const std::string why = splash_.init(); !why.empty())
-            std::cerr << "quibbet: the loading panel could not be drawn (" << why << "); showing its background\n";
-        present(0.05f);
-        firstFrameMs_ = timing_.mark("first frame");
-    }
-    double firstFrameMs() const { return firstFrameMs_; }
-
-    // Takes the window's events while the start-up waits; false once the player closed it.
-    bool poll() {
-        SDL_Event ev;
-        bool redraw = false;
-        while (SDL_PollEvent(&ev) == 1) {
-            if (ev.type == SDL_QUIT || (ev.type == SDL_KEYDOWN && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK)))
-                closed_ = true;
-            else if (ev.type == SDL_WINDOWEVENT && ev.window.event != SDL_WINDOWEVENT_FOCUS_LOST &&
-                     ev.window.event != SDL_WINDOWEVENT_FOCUS_GAINED)
-                redraw = true;
-            // Input before the first scene has nothing to act on.
-        }
-        // The bar creeps on a long wait (a tenth of the rest each time) and never fills.
-        if (redraw || timing_.ms() - lastDrawMs_ >= 100.0) present(fill_ + (0.9f - fill_) * 0.1f);
-        return !closed_;
-    }
-    bool closed() const { return closed_; }
-
-private:
-    void present(float fill) {
-        fill_ = fill;
-        int dw = 0, dh = 0;
-        SDL_GL_GetDrawableSize(w_.window, &dw, &dh);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        splash_.draw(glm::ivec2(std::max(dw, 1), std::max(dh, 1)), fill);
-        SDL_GL_SwapWindow(w_.window);
-        lastDrawMs_ = timing_.ms();
-    }
-
-    Window& w_;
-    StartupTiming& timing_;
-    WindowSplash splash_;
-    float fill_ = 0.0f;
-    double firstFrameMs_ = -1.0, lastDrawMs_ = 0.0;
-    bool closed_ = false;
-};
 
 // Builds the engine for a player and opens the first scene behind the loading panel: the
 // scene's file is read on a worker thread while the renderer compiles its shaders and the
@@ -507,9 +524,9 @@ int runWindow(const CommandLine& cl, bool& noDisplay, const WindowHooks& hooks) 
     noDisplay = false;
     StartupTiming timing;
     Window w;
-    if (!openWindow(cl, w, noDisplay, timing)) return 1;
-    timing.mark("window");
     StartupScreen screen(w, timing);
+    if (!openWindow(cl, w, noDisplay, screen)) return 1;
+    timing.mark("window");
     screen.show();
     std::unique_ptr<Engine> e;
     GlRenderer renderer;  // goes before the engine, as its meshes' GPU copies are the renderer's

@@ -1,35 +1,29 @@
-// The window's first frame, drawn before the engine, its renderer and the first scene exist:
-// the menu's background and the loading panel with its bar, from one small shader, so the
-// player sees the game at once while the real shaders compile and the first scene builds.
+// The window's first frame, shown before the engine, its renderer and the first scene exist:
+// the menu's background and the loading panel with its bar. It is painted on the CPU (a few
+// milliseconds), so it needs no shader: on a software renderer compiling one costs more than
+// the whole frame, and on X it can be shown before GL is even up.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
-#include "platform/render/Gl.h"
-
 namespace qb {
 
-class WindowSplash {
-public:
-    /// The menu camera's background, top and bottom (as in the menu scene).
-    static constexpr glm::vec3 kTop{0xfd / 255.0f, 0xf1 / 255.0f, 0xff / 255.0f};
-    static constexpr glm::vec3 kBottom{0xd9 / 255.0f, 0xe8 / 255.0f, 0xff / 255.0f};
-
-    WindowSplash() = default;
-    ~WindowSplash();
-    WindowSplash(const WindowSplash&) = delete;
-    WindowSplash& operator=(const WindowSplash&) = delete;
-
-    /// Builds the shader in the current context; "" or why it failed. Without it `draw` still
-    /// clears to the background, so the window is never black.
-    std::string init();
-    /// Draws into the bound framebuffer of `size` pixels, the bar filled to `fill` (0 to 1).
-    void draw(glm::ivec2 size, float fill);
-
-private:
-    GLuint program_ = 0, vao_ = 0;
-    GLint uScreen_ = -1, uScale_ = -1, uFill_ = -1, uTop_ = -1, uBottom_ = -1;
+struct SplashImage {
+    glm::ivec2 size{0};
+    std::vector<std::uint8_t> rgb;  // rows top first
 };
+
+/// The menu camera's background, top and bottom (as in the menu scene).
+inline constexpr glm::vec3 kSplashTop{0xfd / 255.0f, 0xf1 / 255.0f, 0xff / 255.0f};
+inline constexpr glm::vec3 kSplashBottom{0xd9 / 255.0f, 0xe8 / 255.0f, 0xff / 255.0f};
+
+/// The frame for a screen of `size` pixels, the bar filled to `fill` (0 to 1).
+SplashImage paintSplash(glm::ivec2 size, float fill);
+
+/// Copies it into the bound draw framebuffer (of the image's size). "" or why it could not.
+std::string drawSplashGl(const SplashImage& image);
 
 }  // namespace qb
