@@ -58,7 +58,7 @@ if(EXISTS "${QUIBBET_GTEST_SOURCE}/CMakeLists.txt")
     # The SQLite settings file, which the page leaves out.
     settings_test settings_faults_test
     # EGL pictures and GL rendering.
-    animator_test render_test
+    animator_test render_test window_splash_test
     # SDL's events and the desktop window.
     desktop_input_test render_input_test window_pacing_test
     # The command-line program's content check (Program.cpp, with the window).
@@ -92,6 +92,9 @@ if(EXISTS "${QUIBBET_GTEST_SOURCE}/CMakeLists.txt")
   target_link_libraries(quibbet_web_tests PRIVATE quibbet_web_engine gtest gtest_main)
   target_include_directories(quibbet_web_tests PRIVATE tests)
   target_compile_definitions(quibbet_web_tests PRIVATE QUIBBET_TEST_DIR="/tests")
+  # The tests' own code needs no full optimisation (the engine keeps the page's), which
+  # shortens the build on CI's two cores; the link still optimises the whole.
+  target_compile_options(quibbet_web_tests PRIVATE -O1)
   set_target_properties(quibbet_web_tests PROPERTIES SUFFIX ".cjs")  # the repository's package.json makes .js a module
   target_link_options(quibbet_web_tests PRIVATE -fexceptions -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
     "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/content@/content"
