@@ -45,6 +45,10 @@ TEST(WindowSplash, ThePanelSitsWhereTheLoadingScreenPutsItAtEveryShape) {
         EXPECT_LE(distance(px(-300, 340), kBar), 3);    // the left half of the bar is filled
         EXPECT_LE(distance(px(300, 340), kTrack), 3);   // the right half is the empty track
         EXPECT_LE(distance(px(-300, 310), kTrack), 3);  // the track's rim round the fill
+        int title = 0;  // "Loading..." in its box between the card and the bar, in full ink
+        for (float y = 170; y < 250; y += 1 / k)
+            for (float x = -450; x < 450; x += 1 / k) title += distance(px(x, y), hex(0x6a4fb3)) <= 6 ? 1 : 0;
+        EXPECT_GT(title, 2000 * k * k);
         const float below = size.h * 0.5f + 400.0f * k;  // nothing of the bar below it: the background
         EXPECT_LE(distance(at(s, size.w * 0.5f, below), at(s, 2, below)), 3);
     }

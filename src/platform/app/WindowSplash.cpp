@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/render/Gl.h"
+#include "platform/ui/Font.h"
 
 namespace qb {
 
@@ -33,6 +34,46 @@ void layer(SplashImage& img, glm::vec2 lo, glm::vec2 hi, glm::vec3 color, Distan
         }
 }
 
+// A line of text centred in a box (pixels), from the UI font's distance-field atlas as the UI
+// draws it, sampled with bilinear filtering.
+void text(SplashImage& img, const std::string& str, glm::vec2 centre, glm::vec2 half, float px, glm::vec3 color) {
+    Font& font = Font::ui();
+    if (!font.ok() || px < 1.0f) return;
+    const float k = px / Font::kBasePx;
+    const auto lines = layoutText(font, str, px, 2.0f * half.x);
+    const std::vector<std::uint8_t>& atlas = font.atlas();
+    auto sample = [&](float u, float v) {
+        u = std::clamp(u - 0.5f, 0.0f, Font::kAtlasSize - 1.001f);
+        v = std::clamp(v - 0.5f, 0.0f, Font::kAtlasSize - 1.001f);
+        const int x = static_cast<int>(u), y = static_cast<int>(v);
+        const float fx = u - static_cast<float>(x), fy = v - static_cast<float>(y);
+        auto at = [&](int i, int j) { return static_cast<float>(atlas[static_cast<std::size_t>(j) * Font::kAtlasSize + i]); };
+        return ((at(x, y) * (1 - fx) + at(x + 1, y) * fx) * (1 - fy) + (at(x, y + 1) * (1 - fx) + at(x + 1, y + 1) * fx) * fy) / 255.0f;
+    };
+    // The field rises by this much per atlas pixel; its edge is at 128.
+    const float perScreenPixel = (128.0f / Font::kSpread) / 255.0f / k;
+    const float lineH = font.lineHeight() * k;
+    float baseline = centre.y - lineH * static_cast<float>(lines.size()) * 0.5f + font.ascent() * k;
+    for (const TextLine& line : lines) {
+        float pen = centre.x - line.width * 0.5f;
+        for (std::size_t i = 0; i < line.codepoints.size(); ++i) {
+            if (i) pen += font.kerning(line.codepoints[i - 1], line.codepoints[i]) * k;
+            const Font::Glyph& g = font.glyph(line.codepoints[i]);
+            if (g.w > 0) {
+                const glm::vec2 a(pen + g.xoff * k, baseline + g.yoff * k);
+                const glm::vec2 b = a + glm::vec2(static_cast<float>(g.w), static_cast<float>(g.h)) * k;
+                layer(img, a, b, color, [&](glm::vec2 p) {
+                    if (p.x < a.x || p.y < a.y || p.x > b.x || p.y > b.y) return 1.0f;
+                    const float d = sample(static_cast<float>(g.x) + (p.x - a.x) / k, static_cast<float>(g.y) + (p.y - a.y) / k);
+                    return (128.0f / 255.0f - d) / perScreenPixel;
+                });
+            }
+            pen += g.advance * k;
+        }
+        baseline += lineH;
+    }
+}
+
 }  // namespace
 
 SplashImage paintSplash(glm::ivec2 size, float fill) {
@@ -58,6 +99,7 @@ SplashImage paintSplash(glm::ivec2 size, float fill) {
     const glm::vec2 card = c + glm::vec2(0, -180) * s;
     box(card, glm::vec2(260) * s, 60 * s, hex(0xc9b6ff), 1e9f);
     box(card, glm::vec2(150) * s, 150 * s, hex(0xff8fc4), 1e9f);
+    text(img, "Loading...", c + glm::vec2(0, 210) * s, glm::vec2(450, 55) * s, 76 * s, hex(0x6a4fb3));
     const glm::vec2 bar = c + glm::vec2(0, 340) * s;
     box(bar, glm::vec2(410, 35) * s, 21 * s, hex(0xddd0fb), 1e9f);
     // The fill grows from the left inside the track, cropped as the loading bar's image is.
