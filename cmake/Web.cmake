@@ -52,22 +52,26 @@ if(EXISTS "${QUIBBET_GTEST_SOURCE}/CMakeLists.txt")
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)  # no threads in the build
   add_subdirectory("${QUIBBET_GTEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
-  set(QUIBBET_WEB_TEST_EXCLUDED
-    # They run the quibbet binary (popen, fork).
-    cli_test comfort_test flip_test settings_kill_test shell_services_test
-    # The SQLite settings file, which the page leaves out.
-    settings_test settings_faults_test
-    # EGL pictures and GL rendering.
-    animator_test render_test window_splash_test
-    # SDL's events and the desktop window.
-    desktop_input_test render_input_test window_pacing_test
-    # The command-line program's content check (Program.cpp, with the window).
-    content_names_test engine_content_test
-    # It counts the heap with glibc's mallinfo2.
-    soak_test)
-  list(JOIN QUIBBET_WEB_TEST_EXCLUDED "|" _excluded)
-  file(GLOB WEB_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
-  list(FILTER WEB_TEST_SOURCES EXCLUDE REGEX "/tests/(${_excluded})\\.cpp$")
+  # A test file is left out by what it uses, so a new one that needs the desktop is left out
+  # too: it runs the quibbet binary (popen, fork), opens the SQLite settings file, takes EGL
+  # pictures, reads SDL's events or the desktop window, uses the command-line program's
+  # content check (Program.cpp, with the window) or counts the heap with glibc's mallinfo2.
+  set(_desktop_only [[#include <SDL\.h>|#include <sqlite3\.h>|"platform/render/Offscreen\.h"|"support/RunProgram\.h"|"platform/app/Program\.h"|QUIBBET_BINARY|mallinfo2]])
+  file(GLOB _test_files CONFIGURE_DEPENDS tests/*_test.cpp)
+  set(WEB_TEST_SOURCES "")
+  set(QUIBBET_WEB_TEST_EXCLUDED "")
+  foreach(src ${_test_files})
+    file(STRINGS "${src}" _uses REGEX "${_desktop_only}" LIMIT_COUNT 1)
+    if(_uses)
+      get_filename_component(_name "${src}" NAME_WE)
+      list(APPEND QUIBBET_WEB_TEST_EXCLUDED "${_name}")
+    else()
+      list(APPEND WEB_TEST_SOURCES "${src}")
+    endif()
+  endforeach()
+  # An edit that adds such a use takes the file out at the next build.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_test_files})
+  message(STATUS "wasm tests leave out: ${QUIBBET_WEB_TEST_EXCLUDED}")
 
   # Single tests left out, by gtest's filter (a filter given on the command line replaces it).
   set(QUIBBET_WEB_TEST_SKIPPED
