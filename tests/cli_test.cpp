@@ -159,6 +159,8 @@ TEST_F(Cli, BadScriptLinesStopWithTheLineAndReason) {
 TEST_F(Cli, BadCommandLinesSayWhatIsWrong) {
     const struct { const char* args; const char* message; } cases[] = {
         {"--size 720", "--size expects WIDTHxHEIGHT"},
+        {"--dpi 0", "--dpi expects dots per inch from 40 to 2000, not \"0\""},
+        {"--dpi 320dpi", "--dpi expects dots per inch"},
         {"--frobnicate", "unknown argument \"--frobnicate\""},
         {"--headless --scene ShapeBoard", "--headless needs --script FILE"},
         {"--seed abc", "--seed expects a whole number"},

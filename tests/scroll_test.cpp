@@ -45,13 +45,16 @@ TEST_F(Scroll, ColumnsFollowTheWidthAndCellsKeepAtLeast48Dp) {
     struct Case {
         glm::vec2 screen;
         int columns;
+        float dpi = qb::Engine::kDefaultDpi;
     };
-    const Case cases[] = {{{720, 1280}, 2}, {{1280, 720}, 4}, {{2560, 720}, 5}, {{240, 1280}, 1}, {{20, 1280}, 1}};
+    const Case cases[] = {{{720, 1280}, 2},      {{1280, 720}, 4},       {{2560, 720}, 5}, {{240, 1280}, 1},
+                          {{20, 1280}, 1},       {{20, 1280}, 1, 480.0f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
+        SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y) + " at " + std::to_string(c.dpi));
+        e.setScreenDpi(c.dpi);
         open(c.screen);
         EXPECT_EQ(grid->columns(), c.columns);
-        const float minPx = 48.0f * qb::ScrollGrid::kUnitsPerDp * scale();
+        const float minPx = e.dpToPixels(48.0f);
         for (int i = 0; i < 12; ++i) {
             const qb::ScreenRect r = rect("Canvas/Grid/card" + std::to_string(i));
             EXPECT_GE(r.max.x - r.min.x, minPx - 1e-3f);
@@ -166,7 +169,7 @@ TEST(ScrollMenu, EveryCardOfTheMenuCanBeScrolledIntoSightAndPressedAtEitherOrien
         run.frames(1);
         qb::GameObject& toys = *e.findPath("Canvas/Toys");
         const qb::ScreenRect view = qb::Ui::screenRect(toys, screen);
-        const float dp = e.findPath("Canvas")->getComponent<qb::Canvas>()->scaleFor(screen) * qb::ScrollGrid::kUnitsPerDp;
+        const float dp = e.dpToPixels(1.0f);
         ASSERT_GE(toys.children().size(), 10u);
         for (auto& card : toys.children()) {
             qb::ScrollGrid::bringIntoView(*card);

@@ -7,10 +7,10 @@
 namespace qb {
 
 const char* usageText() {
-    return "usage: quibbet [--scene NAME] [--data-dir DIR] [--size WxH] [--ads none|test] [--screenshot FILE]\n"
+    return "usage: quibbet [--scene NAME] [--data-dir DIR] [--size WxH] [--dpi N] [--ads none|test] [--screenshot FILE]\n"
            "               [--quit-after-frames N] [--quit-after-seconds S]\n"
            "       quibbet --headless --scene NAME --script FILE [--dump FILE] [--screenshot FILE]\n"
-           "               [--size WxH] [--data-dir DIR] [--seed N]\n"
+           "               [--size WxH] [--dpi N] [--data-dir DIR] [--seed N]\n"
            "       quibbet --headless --demo [--screenshot PREFIX] [--size WxH] [--data-dir DIR]\n"
            "       quibbet --check\n"
            "options:\n"
@@ -20,6 +20,7 @@ const char* usageText() {
            "  --dump FILE        write the state as JSON at the end of the run\n"
            "  --screenshot FILE  a PNG of the last frame (headless: rendered offscreen)\n"
            "  --size WxH         screen size in pixels (default 720x1280)\n"
+           "  --dpi N            the screen's dots per inch, for touch sizes (default: the display's, or 160)\n"
            "  --data-dir DIR     where the player's settings live\n"
            "  --seed N           seed of the game's random numbers (default 1)\n"
            "  --content DIR      scene content folder\n"
@@ -61,6 +62,12 @@ std::string takeValue(CommandLine& c, const std::string& flag, const char* v) {
             h > 16384)
             return std::string("--size expects WIDTHxHEIGHT in pixels (16 to 16384), not \"") + v + "\"";
         c.size = glm::ivec2(w, h);
+    } else if (flag == "--dpi") {
+        char* end = nullptr;
+        const double d = std::strtod(v, &end);
+        if (!*v || *end || !(d >= 40.0) || d > 2000.0)
+            return std::string("--dpi expects dots per inch from 40 to 2000, not \"") + v + "\"";
+        c.dpi = static_cast<float>(d);
     } else if (flag == "--quit-after-frames") {
         long n = 0;
         if (!wholeNumber(v, 1, 100000000, n))
@@ -81,7 +88,7 @@ std::string takeValue(CommandLine& c, const std::string& flag, const char* v) {
 }
 
 bool takesValue(const std::string& a) {
-    for (const char* f : {"--scene", "--script", "--dump", "--screenshot", "--data-dir", "--content", "--ads", "--size",
+    for (const char* f : {"--scene", "--script", "--dump", "--screenshot", "--data-dir", "--content", "--ads", "--size", "--dpi",
                           "--quit-after-frames", "--quit-after-seconds", "--seed"})
         if (a == f) return true;
     return false;

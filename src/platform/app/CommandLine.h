@@ -21,6 +21,8 @@ struct CommandLine {
     std::string contentDir;
     std::string ads;  // "" for the default, "none" for no ads
     std::optional<glm::ivec2> size;
+    /// The screen's dots per inch; 0 asks the display (a window) or takes 160 (headless).
+    float dpi = 0.0f;
     std::uint64_t seed = 1;
     /// The window quits by itself after this many frames or seconds (0: never); for smoke tests
     /// and measurements.

@@ -13,6 +13,7 @@
 #include "platform/app/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Bounded.h"
 
@@ -57,6 +58,7 @@ Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
     Log::setCurrent(&log_);
     random_.seed(opts_.seed);
     screen_ = opts_.screen;
+    setScreenDpi(opts_.dpi);
     content_ = std::make_unique<Content>(opts_.contentDir);
     haptics_ = std::make_unique<RecordingHaptics>();
     ads_ = makeAdsMediation(*this, opts_.ads, opts_.interactive);
@@ -280,6 +282,8 @@ void Engine::step(float dt) {
     processDestroys();
 }
 
+void Engine::setScreenDpi(float dpi) { dpi_ = std::isfinite(dpi) && dpi > 0.0f ? dpi : kDefaultDpi; }
+
 void Engine::refreshPointerOverUI() {
     InputSnapshot& in = input_.snapshot();
     // Picking walks the whole UI, and its answer depends only on where the pointer is and on
@@ -337,12 +341,23 @@ void Engine::dispatchUi() {
         Button* b = Ui::pickButton(in.pointerPosition, screen_);
         pressedButton_ = b ? b->ref<Component>().lock() : nullptr;
     }
+    auto held = pressedButton_.lock();
+    if (!held) return;
+    auto* pressed = static_cast<Button*>(held.get());
+    // Shown as held only while the pointer stays on it: sliding off lets it go (and a release
+    // there clicks nothing); sliding back on holds it again.
+    Button* over = Ui::pickButton(in.pointerPosition, screen_);
+    pressed->pressed = in.pointerHeld && over == pressed;
     if (in.pointerUp) {
-        auto pressed = pressedButton_.lock();
         pressedButton_.reset();
-        Button* b = Ui::pickButton(in.pointerPosition, screen_);
-        if (pressed && b == pressed.get()) b->click();
+        pressed->pressed = false;
+        if (over == pressed) pressed->click();
     }
+}
+
+void Engine::releasePressedButton() {
+    if (auto held = pressedButton_.lock()) static_cast<Button*>(held.get())->pressed = false;
+    pressedButton_.reset();
 }
 
 // --- scenes -------------------------------------------------------------------------------
@@ -373,7 +388,7 @@ void Engine::swapScene(std::unique_ptr<Scene> next) {
     active_ = std::move(next);
     active_->setLive(true);
     bumpSceneStructure();
-    pressedButton_.reset();
+    releasePressedButton();
     auto roots = active_->roots();
     for (auto& r : roots) activateTree(*r);
 }

@@ -54,6 +54,8 @@ struct EngineOptions {
     bool memorySettings = false;
     std::uint64_t seed = 1;
     glm::vec2 screen{720, 1280};
+    /// Dots per inch of the screen; 0 when unknown (then kDefaultDpi).
+    float dpi = 0.0f;
     /// Background loads are waited for in the next frame, so runs are repeatable.
     bool deterministicLoads = true;
     /// Background loads read their file on a worker thread where the platform has threads;
@@ -116,6 +118,13 @@ public:
 
     glm::vec2 screenSize() const { return screen_; }
     void setScreenSize(glm::vec2 s) { screen_ = s; }
+    /// A dp is a pixel of a 160 dpi screen, the density assumed where the real one is unknown.
+    static constexpr float kDefaultDpi = 160.0f;
+    /// The screen's density; 0 or less (unknown) means kDefaultDpi.
+    float screenDpi() const { return dpi_; }
+    void setScreenDpi(float dpi);
+    /// Screen pixels of a length in dp on this screen: the one conversion touch sizes use.
+    float dpToPixels(float dp) const { return dp * dpi_ / kDefaultDpi; }
 
     // --- frame ---
     /// Runs one frame of dt seconds (see Engine.cpp for the order of its steps).
@@ -221,6 +230,7 @@ private:
     float dt_ = 0.0f;
     std::uint64_t frame_ = 0;
     glm::vec2 screen_{720, 1280};
+    float dpi_ = kDefaultDpi;
 
     std::string pendingByName_;
     bool hasPendingByName_ = false;
@@ -250,6 +260,7 @@ private:
     std::vector<Camera*> liveCameras_;
 
     std::weak_ptr<Component> pressedButton_;
+    void releasePressedButton();
     bool overUi_ = false;
     bool overUiKnown_ = false;
     glm::vec2 overUiAt_{0.0f};

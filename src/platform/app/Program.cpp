@@ -14,6 +14,7 @@ EngineOptions engineOptions(const CommandLine& cl) {
     o.dataDir = cl.dataDir.empty() ? defaultDataDir() : cl.dataDir;
     o.seed = cl.seed;
     if (cl.size) o.screen = glm::vec2(cl.size->x, cl.size->y);
+    o.dpi = cl.dpi;
     o.ads = cl.ads;
     o.interactive = !cl.headless;
     o.boundedRecords = !cl.headless;

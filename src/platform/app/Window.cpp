@@ -386,7 +386,18 @@ private:
         SDL_GetWindowSize(w_.window, &ww, &wh);
         drawable_ = glm::ivec2(std::max(dw, 1), std::max(dh, 1));
         e_.setScreenSize(glm::vec2(drawable_));
+        e_.setScreenDpi(cl_.dpi > 0.0f ? cl_.dpi : displayDpi(float(drawable_.x) / float(std::max(ww, 1))));
         input_.setScale(glm::vec2(drawable_) / glm::vec2(std::max(ww, 1), std::max(wh, 1)), glm::vec2(drawable_));
+    }
+
+    // The display's density in drawable pixels, 0 when it does not say or says nonsense (a
+    // virtual display may report no physical size at all).
+    float displayDpi(float pixelsPerPoint) const {
+        float diagonal = 0.0f;
+        const int display = SDL_GetWindowDisplayIndex(w_.window);
+        if (display < 0 || SDL_GetDisplayDPI(display, &diagonal, nullptr, nullptr) != 0) return 0.0f;
+        const float dpi = diagonal * pixelsPerPoint;
+        return dpi >= 40.0f && dpi <= 2000.0f ? dpi : 0.0f;
     }
 
     // Sleeps until the next game frame is due (or the quit time, or input), then takes every

@@ -183,6 +183,12 @@ QB_REGISTER(Image) {
 }
 QB_REGISTER(Outline) { t.engine().field("effectColor", &Outline::effectColor).field("distance", &Outline::distance); }
 QB_REGISTER(Button) {
-    t.engine().field("onClick", &Button::onClick).field("interactable", &Button::interactable);
+    t.engine()
+        .field("onClick", &Button::onClick)
+        .field("interactable", &Button::interactable)
+        .field("hitPadding", &Button::hitPadding);
+    t.contract([](Button& b, Contract& k) {
+        k.require(b.hitPadding.x >= 0 && b.hitPadding.y >= 0, "hitPadding", "must not be negative");
+    });
     t.op("click", &Button::click);
 }

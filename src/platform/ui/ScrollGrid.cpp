@@ -43,7 +43,7 @@ void ScrollGrid::layout() {
     const ScreenRect view = Ui::screenRect(gameObject(), screen);
     const glm::vec2 viewSize = (view.max - view.min) / scale;
 
-    const float minCell = minCellDp * kUnitsPerDp;
+    const float minCell = e->dpToPixels(minCellDp) / scale;
     const float avail = std::max(viewSize.x - 2 * padding.x, 0.0f);
     const float w = std::max(std::min(cellSize.x, avail), minCell);
     const float h = std::max(cellSize.y * w / std::max(cellSize.x, 1.0f), minCell);

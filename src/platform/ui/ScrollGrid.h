@@ -2,8 +2,8 @@
 // children are laid out in rows, as many columns as the width holds, scrolled by a finger or
 // mouse drag and by the mouse wheel, and clipped to the viewport when drawn and picked.
 //
-// Sizes are in canvas units. A dp is a third of one: the 1080x1920 reference canvas is a
-// 360x640 dp phone screen, so cells never shrink below minCellDp * 3 units.
+// Sizes are in canvas units, except minCellDp: cells never shrink below that many dp of the
+// real screen (Engine::dpToPixels), whatever the canvas scale.
 #pragma once
 #include <vector>
 
@@ -17,8 +17,6 @@ class GameObject;
 
 class ScrollGrid : public Component {
 public:
-    static constexpr float kUnitsPerDp = 3.0f;
-
     glm::vec2 cellSize{450, 300};  // a cell at its full size; narrower viewports shrink it
     glm::vec2 spacing{20, 20};
     glm::vec2 padding{30, 20};     // left and right, top and bottom

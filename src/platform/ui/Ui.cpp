@@ -90,6 +90,15 @@ ScreenRect screenRect(const GameObject& o, glm::vec2 screen) {
     return {r.min * s, r.max * s};
 }
 
+ScreenRect hitRect(const GameObject& o, glm::vec2 screen) {
+    ScreenRect r = screenRect(o, screen);
+    const auto* b = o.getComponent<Button>();
+    if (!b || b->hitPadding == glm::vec2(0)) return r;
+    const Canvas* c = canvasOf(o);
+    const glm::vec2 pad = b->hitPadding * (c ? c->scaleFor(screen) : 1.0f);
+    return {r.min - pad, r.max + pad};
+}
+
 std::vector<GameObject*> drawOrder() {
     std::vector<GameObject*> out;
     Engine* e = Engine::current();
@@ -123,10 +132,18 @@ bool clipRect(const GameObject& o, glm::vec2 screen, ScreenRect& out) {
 GameObject* pick(glm::vec2 point, glm::vec2 screen) {
     const auto order = drawOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (!isTarget(**it) || !screenRect(**it, screen).contains(point)) continue;
+        if (!isTarget(**it) || !hitRect(**it, screen).contains(point)) continue;
         ScreenRect clip;
         if (clipRect(**it, screen, clip) && !clip.contains(point)) continue;  // scrolled out of its view
         return *it;
+    }
+    return nullptr;
+}
+
+const Button* heldButton(const GameObject& o) {
+    for (const GameObject* g = &o; g; g = g->parent()) {
+        if (const auto* b = g->getComponent<Button>()) return b->pressed ? b : nullptr;
+        if (g->getComponent<Canvas>()) break;
     }
     return nullptr;
 }

@@ -97,6 +97,14 @@ public:
     };
     std::vector<Call> onClick;
     bool interactable = true;
+    /// Canvas units the touch target reaches past the button's own rectangle on each side (x
+    /// left and right, y top and bottom), so a small picture can take a finger-sized press.
+    glm::vec2 hitPadding{0};
+    /// Held down by the mouse or a finger with the pointer still on it (set by the engine's
+    /// UI dispatch). The button and everything on it then draw darker and a little smaller.
+    Drawn<bool> pressed{false};
+    static constexpr float kPressedScale = 0.93f;
+    static constexpr float kPressedShade = 0.78f;
 
     /// Runs every wired call now, in order.
     void click();
@@ -105,6 +113,8 @@ public:
 namespace Ui {
 /// Screen rectangle of a UI object (through its UiRect chain up to the canvas).
 ScreenRect screenRect(const GameObject& o, glm::vec2 screen);
+/// Where a press reaches the object: its screen rectangle, grown by its button's hitPadding.
+ScreenRect hitRect(const GameObject& o, glm::vec2 screen);
 /// The rectangle a UI object is clipped to (its scrolling views' viewports); false if none.
 bool clipRect(const GameObject& o, glm::vec2 screen, ScreenRect& out);
 /// The topmost raycast-target UI element under a screen point in the running scenes.
@@ -113,6 +123,8 @@ GameObject* pick(glm::vec2 point, glm::vec2 screen);
 Button* pickButton(glm::vec2 point, glm::vec2 screen);
 /// Every canvas object of the running scenes in drawing order (later draws on top).
 std::vector<GameObject*> drawOrder();
+/// The pressed button `o` belongs to (itself or its nearest button ancestor), if that one is pressed.
+const Button* heldButton(const GameObject& o);
 }  // namespace Ui
 
 }  // namespace qb

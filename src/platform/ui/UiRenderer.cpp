@@ -60,6 +60,7 @@ void main() {
 )";
 
 glm::vec4 premultiplied(glm::vec4 c) { return {glm::vec3(c) * c.a, c.a}; }
+glm::vec4 shaded(glm::vec4 c, float shade) { return {glm::vec3(c) * shade, c.a}; }
 
 float canvasScale(const GameObject& o, glm::vec2 screen) {
     for (const GameObject* g = &o; g; g = g->parent())
@@ -144,7 +145,8 @@ void UiRenderer::quad(const float* verts, int count) {
     ++draws_;
 }
 
-void UiRenderer::drawImage(const Image& img, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale) {
+void UiRenderer::drawImage(const Image& img, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale,
+                           const Look& look) {
     const glm::vec2 size = max - min;
     if (size.x < 0.5f || size.y < 0.5f || img.color.get().a <= 0.0f) return;
     float fill = 1.0f;
@@ -155,25 +157,27 @@ void UiRenderer::drawImage(const Image& img, const Outline* outline, glm::vec2 m
     glBindTexture(GL_TEXTURE_2D, tex);
     std::vector<float> v;
     const glm::vec2 end(min.x + size.x * fill, max.y);
+    // The picture keeps its full-size raster while held, so a press costs no new texture.
     if (outline) {
         const float d = std::max(outline->distance * scale, 0.5f);
         const glm::vec2 reach = glm::vec2(d) / size;
-        pushRect(v, min - d, glm::vec2(end.x + d, end.y + d), -reach, glm::vec2(fill, 1.0f) + reach);
+        pushRect(v, look.at(min - d), look.at(glm::vec2(end.x + d, end.y + d)), -reach, glm::vec2(fill, 1.0f) + reach);
         glUniform1i(uMode_, 1);
         glUniform2f(uOutline_, reach.x, reach.y);
-        const glm::vec4 oc = premultiplied(outline->effectColor * glm::vec4(1, 1, 1, img.color.get().a));
+        const glm::vec4 oc = premultiplied(shaded(outline->effectColor * glm::vec4(1, 1, 1, img.color.get().a), look.shade));
         glUniform4f(uColor_, oc.r, oc.g, oc.b, oc.a);
         quad(v.data(), 6);
         v.clear();
     }
-    pushRect(v, min, end, glm::vec2(0.0f), glm::vec2(fill, 1.0f));
+    pushRect(v, look.at(min), look.at(end), glm::vec2(0.0f), glm::vec2(fill, 1.0f));
     glUniform1i(uMode_, 0);
-    const glm::vec4 c = premultiplied(img.color);
+    const glm::vec4 c = premultiplied(shaded(img.color, look.shade));
     glUniform4f(uColor_, c.r, c.g, c.b, c.a);
     quad(v.data(), 6);
 }
 
-void UiRenderer::drawText(const Text& text, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale) {
+void UiRenderer::drawText(const Text& text, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale,
+                          const Look& look) {
     if (text.text.empty() || text.color.get().a <= 0.0f) return;
     Font& font = Font::ui();
     if (!font.ok()) return;
@@ -212,7 +216,7 @@ void UiRenderer::drawText(const Text& text, const Outline* outline, glm::vec2 mi
             if (g.w > 0) {
                 const glm::vec2 a(pen + g.xoff * k, baseline + g.yoff * k);
                 const glm::vec2 b = a + glm::vec2(static_cast<float>(g.w), static_cast<float>(g.h)) * k;
-                pushRect(v, a, b, glm::vec2(static_cast<float>(g.x), static_cast<float>(g.y)) * inv,
+                pushRect(v, look.at(a), look.at(b), glm::vec2(static_cast<float>(g.x), static_cast<float>(g.y)) * inv,
                          glm::vec2(static_cast<float>(g.x + g.w), static_cast<float>(g.y + g.h)) * inv);
             }
             pen += g.advance * k;
@@ -236,12 +240,12 @@ void UiRenderer::drawText(const Text& text, const Outline* outline, glm::vec2 mi
     if (outline) {
         const float reach = outline->distance * scale / k;  // atlas pixels
         glUniform1f(uEdge_, std::max(kEdge - reach * kPerAtlasPixel, 0.03f));
-        const glm::vec4 oc = premultiplied(outline->effectColor * glm::vec4(1, 1, 1, text.color.get().a));
+        const glm::vec4 oc = premultiplied(shaded(outline->effectColor * glm::vec4(1, 1, 1, text.color.get().a), look.shade));
         glUniform4f(uColor_, oc.r, oc.g, oc.b, oc.a);
         quad(v.data(), count);
     }
     glUniform1f(uEdge_, kEdge);
-    const glm::vec4 c = premultiplied(text.color);
+    const glm::vec4 c = premultiplied(shaded(text.color, look.shade));
     glUniform4f(uColor_, c.r, c.g, c.b, c.a);
     quad(v.data(), count);
 }
@@ -279,8 +283,14 @@ int UiRenderer::render(Engine& e, glm::ivec2 size) {
             glScissor(a.x, size.y - b.y, b.x - a.x, b.y - a.y);
         }
         const float scale = canvasScale(*o, screen_);
-        if (img && img->enabled()) drawImage(*img, txt && txt->enabled() ? nullptr : ol, r.min, r.max, scale);
-        if (txt && txt->enabled()) drawText(*txt, ol, r.min, r.max, scale);
+        Look look;
+        if (const Button* held = Ui::heldButton(*o)) {
+            look.centre = Ui::screenRect(held->gameObject(), screen_).center();
+            look.scale = Button::kPressedScale;
+            look.shade = Button::kPressedShade;
+        }
+        if (img && img->enabled()) drawImage(*img, txt && txt->enabled() ? nullptr : ol, r.min, r.max, scale, look);
+        if (txt && txt->enabled()) drawText(*txt, ol, r.min, r.max, scale, look);
         if (clipped) glDisable(GL_SCISSOR_TEST);
     }
     glBindVertexArray(0);

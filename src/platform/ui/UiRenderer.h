@@ -39,8 +39,15 @@ private:
         std::uint64_t lastUsed = 0;
     };
     GLuint pictureTexture(const Picture& picture, int w, int h, float unit);
-    void drawImage(const Image& img, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale);
-    void drawText(const Text& text, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale);
+    /// How a held button draws what is on it: shrunk towards its centre by `scale`, rgb times `shade`.
+    struct Look {
+        glm::vec2 centre{0};
+        float scale = 1.0f;
+        float shade = 1.0f;
+        glm::vec2 at(glm::vec2 p) const { return centre + (p - centre) * scale; }
+    };
+    void drawImage(const Image& img, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale, const Look& look);
+    void drawText(const Text& text, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale, const Look& look);
     void quad(const float* verts, int count);
 
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0, atlas_ = 0;

@@ -127,6 +127,8 @@ private:
             size_ = glm::ivec2(w, h);
         }
         engine_->setScreenSize(glm::vec2(size_));
+        // A phone browser's CSS pixel is about a dp.
+        engine_->setScreenDpi(Engine::kDefaultDpi * pixelRatio_);
         redraw();
     }
 
