@@ -316,7 +316,6 @@ private:
         return true;
     }
 
-
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::unique_ptr<Engine> engine_;
     GlRenderer renderer_;
