@@ -39,7 +39,7 @@ namespace qb {
 
 int x11ConnectionOf(SDL_Window* window);  // WindowX11.cpp: -1 when not on X
 bool x11FillBackground(SDL_Window* window, Uint8 r, Uint8 g, Uint8 b);  // false when not on X
-bool x11PutSplash(SDL_Window* window, float fill);                     // false when not on X
+bool x11PutSplash(SDL_Window* window, const SplashLook& look, float fill);                     // false when not on X
 
 namespace {
 std::optional<std::chrono::steady_clock::time_point> gProgramStart;
@@ -158,14 +158,14 @@ bool writeBackBuffer(glm::ivec2 size, const std::string& file, std::string& why)
 // it is put straight into the window before GL is up; elsewhere it is drawn with GL.
 class StartupScreen {
 public:
-    StartupScreen(Window& w, StartupTiming& timing) : w_(w), timing_(timing) {}
+    StartupScreen(Window& w, StartupTiming& timing, SplashLook look) : w_(w), timing_(timing), look_(std::move(look)) {}
 
     // The window exists, GL does not yet.
     void showBeforeGl() {
-        const glm::vec3 mid = (kSplashTop + kSplashBottom) * 0.5f * 255.0f + 0.5f;
+        const glm::vec3 mid = (look_.top + look_.bottom) * 0.5f * 255.0f + 0.5f;
         if (x11FillBackground(w_.window, static_cast<Uint8>(mid.r), static_cast<Uint8>(mid.g), static_cast<Uint8>(mid.b)))
             timing_.mark("background");
-        onX_ = x11PutSplash(w_.window, fill_);
+        onX_ = x11PutSplash(w_.window, look_, fill_);
         if (onX_) shownAt();
     }
     // GL is up: the first frame, if it is not on screen yet.
@@ -195,17 +195,17 @@ public:
 private:
     void present(float fill) {
         fill_ = fill;
-        if (onX_ && x11PutSplash(w_.window, fill)) {
+        if (onX_ && x11PutSplash(w_.window, look_, fill)) {
             shownAt();
             return;
         }
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(w_.window, &dw, &dh);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        const std::string why = drawSplashGl(paintSplash(glm::ivec2(std::max(dw, 1), std::max(dh, 1)), fill));
+        const std::string why = drawSplashGl(paintSplash(look_, glm::ivec2(std::max(dw, 1), std::max(dh, 1)), fill));
         if (!why.empty()) {
             // Still not black: the background alone.
-            const glm::vec3 mid = (kSplashTop + kSplashBottom) * 0.5f;
+            const glm::vec3 mid = (look_.top + look_.bottom) * 0.5f;
             glClearColor(mid.r, mid.g, mid.b, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
         }
@@ -219,6 +219,7 @@ private:
 
     Window& w_;
     StartupTiming& timing_;
+    const SplashLook look_;
     float fill_ = 0.05f;
     double firstFrameMs_ = -1.0, lastDrawMs_ = 0.0;
     bool onX_ = false, closed_ = false;
@@ -535,7 +536,10 @@ int runWindow(const CommandLine& cl, bool& noDisplay, const WindowHooks& hooks) 
     noDisplay = false;
     StartupTiming timing;
     Window w;
-    StartupScreen screen(w, timing);
+    // The first frame's look, from the scene the window opens; what cannot be read is left
+    // out, and the engine reports the content's problems itself.
+    StartupScreen screen(w, timing, readSplashLook(engineOptions(cl).contentDir, cl.scene));
+    timing.mark("splash look");
     if (!openWindow(cl, w, noDisplay, screen)) return 1;
     timing.mark("window");
     screen.show();

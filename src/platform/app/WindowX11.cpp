@@ -59,7 +59,7 @@ bool x11FillBackground(SDL_Window* window, Uint8 r, Uint8 g, Uint8 b) {
 #endif
 }
 
-bool x11PutSplash(SDL_Window* window, float fill) {
+bool x11PutSplash(SDL_Window* window, const SplashLook& look, float fill) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -79,7 +79,7 @@ bool x11PutSplash(SDL_Window* window, float fill) {
     XWindowAttributes at{};
     if (getAttributes && createImage && putImage && createGc && freeGc && flush && getAttributes(dpy, xw, &at) &&
         at.visual && at.visual->c_class == TrueColor && at.width > 0 && at.height > 0 && (at.depth == 24 || at.depth == 32)) {
-        const SplashImage img = paintSplash({at.width, at.height}, fill);
+        const SplashImage img = paintSplash(look, {at.width, at.height}, fill);
         // Pixels in the window's own layout: each channel where its mask says.
         const unsigned long masks[3] = {at.visual->red_mask, at.visual->green_mask, at.visual->blue_mask};
         std::uint32_t mask[3];
@@ -115,7 +115,7 @@ bool x11PutSplash(SDL_Window* window, float fill) {
     dlclose(xlib);
     return ok;
 #else
-    (void)window, (void)fill;
+    (void)window, (void)look, (void)fill;
     return false;
 #endif
 }
