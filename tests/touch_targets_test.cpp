@@ -1,7 +1,8 @@
 // Touch targets of the real content: every button a player can see is at least 48 dp across
-// both ways, on a phone held upright and on its side, also in the panels its buttons open and
-// on the placeholder ad's close button. Measured by what a press picks, not by declared sizes,
-// so a neighbour drawn over a button's edge or a view that clips it counts against it.
+// both ways, on a phone held upright, on its side and on a tall one, also in the panels its
+// buttons open and on the placeholder ad's close button. Measured by what a press picks, not
+// by declared sizes, so a neighbour drawn over a button's edge or a view that clips it counts
+// against it.
 #include <set>
 #include <string>
 #include <vector>
@@ -16,9 +17,15 @@
 
 namespace {
 
-// A 720x1280 phone is an xhdpi screen: 360x640 dp.
-constexpr float kPhoneDpi = 320.0f;
 constexpr float kTargetDp = 48.0f;
+
+// Phones by their pixels and density: 720x1280 is an xhdpi screen (360x640 dp), upright and on
+// its side, and a tall 1080x2400 one is about 420 dpi (411x914 dp).
+struct Phone {
+    glm::vec2 screen;
+    float dpi;
+};
+const Phone kPhones[] = {{{720, 1280}, 320.0f}, {{1280, 720}, 320.0f}, {{1080, 2400}, 420.0f}};
 
 bool leavesTheScene(const qb::Button& b) {
     for (const auto& c : b.onClick)
@@ -99,15 +106,15 @@ private:
     std::set<const qb::Button*> seen_, pressed_;
 };
 
-TEST(TouchTargets, EveryButtonOfEverySceneIsAtLeast48DpUprightAndOnItsSide) {
+TEST(TouchTargets, EveryButtonOfEverySceneIsAtLeast48DpOnEachPhone) {
     const std::vector<std::string> scenes = qb::Engine(qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true}).content().buildList();
     ASSERT_GE(scenes.size(), 10u);
-    for (glm::vec2 screen : {glm::vec2(720, 1280), glm::vec2(1280, 720)})
+    for (const Phone& phone : kPhones)
         for (const std::string& scene : scenes) {
-            SCOPED_TRACE(scene + " at " + std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
+            SCOPED_TRACE(scene + " at " + std::to_string(int(phone.screen.x)) + "x" + std::to_string(int(phone.screen.y)));
             qb::EngineOptions o{QUIBBET_CONTENT_DIR, "", true};
-            o.screen = screen;
-            o.dpi = kPhoneDpi;
+            o.screen = phone.screen;
+            o.dpi = phone.dpi;
             qb::Engine e(o);
             ASSERT_TRUE(e.openScene(scene).empty());
             qb::ScriptRunner run(e);
@@ -118,10 +125,10 @@ TEST(TouchTargets, EveryButtonOfEverySceneIsAtLeast48DpUprightAndOnItsSide) {
 }
 
 TEST(TouchTargets, TheAdsCloseButtonIsAtLeast48Dp) {
-    for (glm::vec2 screen : {glm::vec2(720, 1280), glm::vec2(1280, 720)}) {
+    for (const Phone& phone : kPhones) {
         qb::EngineOptions o{QUIBBET_CONTENT_DIR, "", true};
-        o.screen = screen;
-        o.dpi = kPhoneDpi;
+        o.screen = phone.screen;
+        o.dpi = phone.dpi;
         o.ads = "test";
         qb::Engine e(o);
         ASSERT_TRUE(e.openScene("ShapeBoard").empty());
