@@ -1,7 +1,8 @@
 // The real window: the CPU share of the game left alone for 8 s on every scene of the build list (goal:
 // under 0.5% of a core, still stepping every game frame), the time from start to the first
-// drawn frame (the loading panel) next to a bare SDL window with a GLES 3.0 context that clears
-// one frame (goal: within 1.5x, and under 300 ms), both measured from outside on child
+// drawn frame (the loading panel) next to a bare SDL window of the game's kind (GLES 3.0, a plain
+// surface, its own multisampled framebuffer) that clears one frame (goal: within 1.5x, and under
+// 300 ms), both measured from outside on child
 // processes; and, measured inside, the wall time of a dimple's 12-frame sink and the dimples a
 // fast slide presses. All need a display:
 //
@@ -36,6 +37,7 @@
 #include "platform/app/Program.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Components.h"
+#include "platform/render/Offscreen.h"
 #include "platform/scene/GameObject.h"
 
 // Last: its macros (None, Status, ...) would clash with names above.
@@ -444,7 +446,9 @@ void BM_WindowFastSlide(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFastSlide)->Iterations(3)->Unit(benchmark::kSecond);
 
-// The bare window: the same window and context the game asks for, one cleared frame.
+// The bare window: the same window, surface and context the game asks for (a plain surface,
+// smooth edges from its own 4x multisampled framebuffer), one cleared frame drawn there and
+// resolved into the window as the game's frames are.
 int bareWindow(bool hold) {
     const auto start = std::chrono::steady_clock::now();
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
@@ -452,17 +456,27 @@ int bareWindow(bool hold) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 720, 1280,
-                                     SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_GLContext gl = w ? SDL_GL_CreateContext(w) : nullptr;
     if (!gl) return 1;
+    SDL_GL_MakeCurrent(w, gl);
     SDL_GL_SetSwapInterval(1);
-    glClearColor(0.8f, 0.85f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SDL_GL_SwapWindow(w);
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(w, &dw, &dh);
+    {
+        qb::RenderTarget target;
+        const bool own = target.bind(glm::ivec2(std::max(dw, 1), std::max(dh, 1))).empty();
+        if (!own) glBindFramebuffer(GL_FRAMEBUFFER, 0);  // as the game does where it cannot make one
+        glClearColor(0.8f, 0.85f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (own) target.resolveInto(0);
+        SDL_GL_SwapWindow(w);
+    }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("bare window: first frame %.0f ms after start\n", ms);
     if (hold) SDL_Delay(1500);  // for a watcher outside to see it
