@@ -215,6 +215,8 @@ TEST_F(SplashContent, WhatCannotBeReadIsLeftOutWithoutFailing) {
         {"a bad colour", [](SplashContent& t) { t.panelObject({0})["components"][1]["color"] = "pink"; t.savePanel(); }, true, true},
         {"no scene file", [](SplashContent& t) { std::filesystem::remove(t.dir.path() / "scenes/Menu.json"); }, true, false},
         {"no build list", [](SplashContent& t) { std::filesystem::remove(t.dir.path() / "build.json"); }, true, false},
+        {"odd names and tags", [](SplashContent& t) { t.write("scenes/Menu.json", R"({"objects": [{"name": [], "tag": 5, "components": [{"type": 7}]},
+            {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "backgroundTop": "#204060"}]}]})"); t.panelObject({})["children"][0]["name"] = 5; t.savePanel(); }, true, true},
         {"objects not a list", [](SplashContent& t) { t.write("scenes/Menu.json", R"({"objects": 3})"); t.write("resources/LoadingCanvas.json", R"({"objects": [{"components": 5, "children": "no"}]})"); }, false, false},
     };
     for (const Case& c : cases) {

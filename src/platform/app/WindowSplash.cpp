@@ -81,15 +81,17 @@ void text(SplashImage& img, const SplashPiece& t, const SplashBox& box, float px
     }
 }
 
-}  // namespace
-
-namespace {
 using nlohmann::json;
 
+// A string member, "" when absent or not a string (the engine reports those itself).
+std::string member(const json& obj, const char* key) {
+    return obj.is_object() && obj.contains(key) && obj[key].is_string() ? obj[key].get<std::string>() : std::string();
+}
+
 const json* component(const json& obj, const char* type) {
-    if (!obj.contains("components") || !obj["components"].is_array()) return nullptr;
+    if (!obj.is_object() || !obj.contains("components") || !obj["components"].is_array()) return nullptr;
     for (const json& c : obj["components"])
-        if (c.is_object() && c.value("type", "") == type) return c.value("enabled", true) == false ? nullptr : &c;
+        if (member(c, "type") == type) return c.contains("enabled") && c["enabled"] == false ? nullptr : &c;
     return nullptr;
 }
 
@@ -126,7 +128,7 @@ Found findUnder(const json& canvas, const std::string& rel, BindContext& ctx, co
         if (f.obj->contains("children") && (*f.obj)["children"].is_array()) {
             const json& kids = (*f.obj)["children"];
             for (std::size_t i = 0; i < kids.size() && !next; ++i)
-                if (kids[i].is_object() && kids[i].value("name", "") == name) {
+                if (member(kids[i], "name") == name) {
                     next = &kids[i];
                     f.path += "/children/" + std::to_string(i);
                 }
@@ -200,7 +202,7 @@ bool mainCamera(const json& objects, BindContext& ctx, const std::string& path, 
         const json& o = objects[i];
         if (!o.is_object() || !active(o)) continue;
         const std::string at = path + "/" + std::to_string(i);
-        if (o.value("tag", "") == "MainCamera")
+        if (member(o, "tag") == "MainCamera")
             if (const json* c = component(o, "Camera")) {
                 Camera cam;
                 if (!bindFields<Camera>(cam, *c,
@@ -244,9 +246,9 @@ void readLoadingPanel(const Content& content, SplashLook& look, BindContext& ctx
     look.track = imageAt(canvas, "Panel/BarBack", ctx, at);
     // The bar is the one the loading screen fills.
     std::string bar = "Panel/BarBack/bar";
-    if (const json* fader = component(canvas, "FadeScreenLodingScreen"); fader && (*fader).value("fillbar", "").size()) {
-        const std::string path = (*fader).value("fillbar", "");
-        const std::string own = canvas.value("name", "") + "/";
+    if (const json* fader = component(canvas, "FadeScreenLodingScreen"); fader && !member(*fader, "fillbar").empty()) {
+        const std::string path = member(*fader, "fillbar");
+        const std::string own = member(canvas, "name") + "/";
         bar = path.rfind(own, 0) == 0 ? path.substr(own.size()) : path;
     }
     look.bar = imageAt(canvas, bar, ctx, at);
