@@ -223,12 +223,6 @@ std::vector<GameObject*> Engine::liveObjects() {
 
 // --- the frame ----------------------------------------------------------------------------
 
-namespace {
-constexpr std::size_t kKeptLogLines = 2000;
-constexpr std::size_t kKeptRequests = 500;
-constexpr std::size_t kKeptLoads = 100;
-}  // namespace
-
 void Engine::trimRecords() {
     log_.setLimit(kKeptLogLines);
     if (auto* h = recordingHaptics()) h->setLimit(kKeptRequests);

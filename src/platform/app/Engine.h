@@ -157,6 +157,11 @@ public:
     /// Object by path; a path may start with the persistent scene's roots too.
     GameObject* findPath(const std::string& path) const;
     const std::vector<LoadRecord>& loadRecords() const { return loads_; }
+    /// What an engine with bounded records keeps of each list: the newest entries, at least
+    /// this many and fewer than twice as many.
+    static constexpr std::size_t kKeptLogLines = 2000;
+    static constexpr std::size_t kKeptRequests = 500;  // haptics, ads and links, each
+    static constexpr std::size_t kKeptLoads = 100;
     /// Build index of a scene by name, -1 when it is not in the build list.
     int buildIndexOf(const std::string& sceneName) const;
 

@@ -38,8 +38,14 @@ AdRequest& RecordingAds::record(std::string op, AdNetwork n) {
     r.network = n;
     r.frame = engine_ ? engine_->frameCount() : 0;
     requests_.push_back(std::move(r));
+    const std::size_t before = requests_.size();
     keepLatest(requests_, limit_);
+    trimmed_ += before - requests_.size();
     return requests_.back();
+}
+
+AdRequest* RecordingAds::requestNumbered(std::size_t n) {
+    return n >= trimmed_ && n - trimmed_ < requests_.size() ? &requests_[n - trimmed_] : nullptr;
 }
 
 void RecordingAds::initialize() {
@@ -64,13 +70,13 @@ bool RecordingAds::isInterstitialAvailable() {
 
 void RecordingAds::showInterstitial(AdNetwork network, AdClosed onClose) {
     record("interstitial", network).outcome = "open";
-    open_.push_back(Open{requests_.size() - 1, false, std::move(onClose), {}});
+    open_.push_back(Open{trimmed_ + requests_.size() - 1, network, false, std::move(onClose), {}});
     changed();
 }
 
 void RecordingAds::showRewardedVideo(AdNetwork network, AdCompleted onComplete) {
     record("rewarded", network).outcome = "pending";
-    open_.push_back(Open{requests_.size() - 1, true, {}, std::move(onComplete)});
+    open_.push_back(Open{trimmed_ + requests_.size() - 1, network, true, {}, std::move(onComplete)});
     changed();
 }
 
@@ -98,7 +104,7 @@ RecordingAds::OnScreen RecordingAds::onScreen() const {
 }
 
 AdNetwork RecordingAds::onScreenNetwork() const {
-    return open_.empty() ? AdNetwork::Any : requests_[open_.front().request].network;
+    return open_.empty() ? AdNetwork::Any : open_.front().network;
 }
 
 std::string RecordingAds::closeInterstitial() {
@@ -106,7 +112,7 @@ std::string RecordingAds::closeInterstitial() {
     if (open_.front().rewarded) return "the ad on screen is a rewarded video (end it with finish or skip)";
     Open o = std::move(open_.front());
     open_.pop_front();
-    requests_[o.request].outcome = "closed";
+    if (AdRequest* r = requestNumbered(o.request)) r->outcome = "closed";
     changed();
     if (o.onClose) callBack("interstitial close callback", o.onClose);
     return "";
@@ -117,7 +123,7 @@ std::string RecordingAds::endRewarded(bool finished) {
     if (!open_.front().rewarded) return "the ad on screen is an interstitial (end it with close)";
     Open o = std::move(open_.front());
     open_.pop_front();
-    requests_[o.request].outcome = finished ? "finished" : "skipped";
+    if (AdRequest* r = requestNumbered(o.request)) r->outcome = finished ? "finished" : "skipped";
     // The screen (and a paused game) is released before the game hears the result.
     changed();
     if (o.onComplete) callBack("rewarded video callback", [&] { o.onComplete(finished); });

@@ -101,7 +101,9 @@ protected:
 
     Engine* engine_;
     struct Open {
+        /// The request's number among all made, which trimming the list does not change.
         std::size_t request;
+        AdNetwork network;
         bool rewarded;
         AdClosed onClose;
         AdCompleted onComplete;
@@ -111,8 +113,12 @@ protected:
     BannerPosition bannerWhere_ = BannerPosition::Bottom;
 
 private:
+    /// The request numbered `n`, or null once it was trimmed away.
+    AdRequest* requestNumbered(std::size_t n);
+
     std::vector<AdRequest> requests_;
     std::size_t limit_ = 0;
+    std::size_t trimmed_ = 0;  // requests dropped from the front
     bool consent_ = false;
     int initCount_ = 0;
 };

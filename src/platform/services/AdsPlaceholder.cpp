@@ -180,7 +180,7 @@ void PlaceholderAds::refresh() {
             shownRequest_ = o.request;
             rewardLeft_ = o.rewarded ? kRewardSeconds : 0.0f;
         }
-        const AdNetwork n = requests()[o.request].network;
+        const AdNetwork n = o.network;
         if (Text* t = textAt(root, "Screen/Card/Title")) t->text = o.rewarded ? "Rewarded video" : "Test ad";
         root.transform().find("Screen/Card/Picture")->gameObject().getComponent<Image>()->picture =
             o.rewarded ? "icon:video" : "icon:star";
