@@ -112,10 +112,11 @@ TEST_F(Cli, DumpLineWritesMidRunAndSetActsLikeAnOutsideTool) {
 
 TEST_F(Cli, SceneOpensAnotherSceneAndSayPrintsStoredSettings) {
     const ProgramRun r = quibbet(headless("set name string a b\ntap GameObject/Board/SideA/circle\nscene QuibbetMainMenu\n"
-                                          "frames 1\nsay coins: {counter}, {name}; {unclosed   # comment\n",
+                                          "frames 1\nsay coins: {counter}, {name}; {unclosed   # comment\n"
+                                          "  say a coin:\t{counter}\n",
                                           "--dump " + (dir / "d.json").string()));
     ASSERT_EQ(r.code, 0) << r.output;
-    EXPECT_NE(r.output.find("coins: 1, a b; {unclosed\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("coins: 1, a b; {unclosed\na coin:\t1\n"), std::string::npos) << r.output;
     const auto d = readJson("d.json");
     EXPECT_EQ(d["scene"], "QuibbetMainMenu");
     ASSERT_EQ(d["loads"].size(), 2u);

@@ -236,7 +236,10 @@ std::string scene(ScriptRunner& run, const ScriptLine& l) {
 
 // `{KEY}` in the text becomes the stored setting KEY.
 std::string say(ScriptRunner& run, const ScriptLine& l) {
-    std::string text = l.text.substr(l.text.find(l.args[0]));
+    // The words after "say" as written; a search for the first word would find "a" in "say".
+    const char* space = " \t\n\v\f\r";  // what splits a line into words
+    const std::size_t name = l.text.find_first_not_of(space);
+    std::string text = l.text.substr(l.text.find_first_not_of(space, l.text.find_first_of(space, name)));
     text.erase(text.find_last_not_of(" \t\r") + 1);
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
