@@ -101,6 +101,40 @@ TEST(ContentLimits, TheCapIsOneHundredThousandObjects) {
     EXPECT_EQ(r.errors[0], "Full.json: /objects/1: the scene builds more than 100000 objects (repeats and templates multiply)");
 }
 
+// A file's mistakes multiply with its repeats and templates: the build stops at 100 problems
+// and says so, rather than listing a hundred thousand of them for seconds. The storm is what
+// fuzzing found (two templates that use each other, a wrong key or type at every level).
+TEST(ContentLimits, ABuildStopsAfterOneHundredProblems) {
+    const std::string storm = std::string(QUIBBET_TEST_DIR) + "/fixtures/fuzz_findings/scenes/ErrorFlood.json";
+    const auto repeated = [](int n) {
+        return R"({"objects": [{"name": "a$i", "repeat": {"count": )" + std::to_string(n) +
+               R"(}, "components": [{"type": "Nope"}]}]})";
+    };
+    struct Case {
+        const char* name;
+        std::string text;  // empty: the storm's file
+    };
+    const Case cases[] = {
+        {"template storm", ""},
+        {"4096 copies of one mistake", repeated(4096)},
+        {"101 copies", repeated(101)},
+        {"exactly 100 copies", repeated(100)},
+    };
+    qb::Content content(QUIBBET_CONTENT_DIR);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.text.empty() ? storm : "Mistakes.json";
+        qb::BuildResult r = c.text.empty() ? content.build(content.read("ErrorFlood", storm), -1)
+                                           : content.build(content.parse("Mistakes", file, c.text), -1);
+        EXPECT_FALSE(r.scene);
+        const bool stopped = c.text != repeated(100);
+        ASSERT_EQ(r.errors.size(), stopped ? 101u : 100u) << joined(r.errors);
+        for (const std::string& e : r.errors) EXPECT_EQ(e.rfind(file + ": /", 0), 0u) << e;
+        if (stopped) EXPECT_EQ(r.errors.back(), file + ": /: the build stopped after these 100 problems");
+        else EXPECT_NE(r.errors.back().find("unknown component type \"Nope\""), std::string::npos);
+    }
+}
+
 // The menu loads a toy in the background; a broken file there is recorded as the load's error
 // and the menu plays on.
 TEST(ContentLimits, AHugeNumberInABackgroundLoadFailsTheLoadNotTheGame) {

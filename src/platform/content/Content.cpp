@@ -190,7 +190,7 @@ public:
         ctx_.findObject = [s](const std::string& path) { return s->find(path); };
         ctx_.scene = s;
         // References are resolved once the whole tree exists.
-        for (std::size_t i = 0; i < ctx_.deferred.size(); ++i) ctx_.deferred[i]();
+        for (std::size_t i = 0; i < ctx_.deferred.size() && !full(); ++i) ctx_.deferred[i]();
         if (!errors_.empty()) return nullptr;
         return scene;
     }
@@ -198,7 +198,7 @@ public:
 private:
     std::vector<ObjectPtr> expand(const json& jIn, const std::string& path, int depth) {
         where_ = path;
-        if (made_ > kMaxObjects) return {};
+        if (made_ > kMaxObjects || full()) return {};
         if (depth > 32) {
             ctx_.error(path, "templates nest too deeply (a template that uses itself?)");
             return {};
@@ -285,7 +285,7 @@ private:
             return {};
         }
         std::vector<ObjectPtr> out;
-        for (std::size_t i = 0; i < at.size() && made_ <= kMaxObjects; ++i) {
+        for (std::size_t i = 0; i < at.size() && made_ <= kMaxObjects && !full(); ++i) {
             json copy = j;
             copy.erase("repeat");
             copy = substitute(copy, json{{"i", static_cast<int>(i)}});
@@ -349,7 +349,8 @@ private:
             const json& cs = j["components"];
             if (!cs.is_array()) ctx_.error(path + "/components", "expected a list of components");
             else
-                for (std::size_t i = 0; i < cs.size(); ++i) makeComponent(*o, cs[i], path + "/components/" + std::to_string(i));
+                for (std::size_t i = 0; i < cs.size() && !full(); ++i)
+                    makeComponent(*o, cs[i], path + "/components/" + std::to_string(i));
         }
         if (j.contains("children")) {
             const json& ch = j["children"];
@@ -374,7 +375,7 @@ private:
             return;
         }
         const TypeInfo* info = c->typeInfo();
-        for (auto it = j.begin(); it != j.end(); ++it) {
+        for (auto it = j.begin(); it != j.end() && !full(); ++it) {
             const std::string& key = it.key();
             if (key == "type" || key == "comment") continue;
             if (key == "enabled") {
@@ -403,13 +404,26 @@ private:
     BindContext ctx_;
     json templates_ = json::object();
 
+    // A file with this many problems is not read further: the time to build it and the list
+    // of what is wrong stay short, however its templates and repeats multiply its mistakes.
+    bool full() {
+        if (errors_.size() < kMaxErrors) return false;
+        if (!stopped_) {
+            stopped_ = true;
+            ctx_.error("", "the build stopped after these " + std::to_string(kMaxErrors) + " problems");
+        }
+        return true;
+    }
+
 public:
     static constexpr std::size_t kMaxObjects = 100000;
+    static constexpr std::size_t kMaxErrors = 100;
     /// The JSON path being built, for errors that escape from the JSON library.
     std::string where_ = "/";
 
 private:
     std::size_t made_ = 0;
+    bool stopped_ = false;
 };
 
 }  // namespace
