@@ -155,7 +155,10 @@ QB_REGISTER(AudioSource) {
     t.op("Play", &AudioSource::play).op("Stop", &AudioSource::stop);
 }
 QB_REGISTER(Canvas) {
-    t.engine().field("referenceResolution", &Canvas::referenceResolution).field("sortingOrder", &Canvas::sortingOrder);
+    t.engine()
+        .field("referenceResolution", &Canvas::referenceResolution)
+        .field("sortingOrder", &Canvas::sortingOrder)
+        .field("clearOfBanner", &Canvas::clearOfBanner);
 }
 QB_REGISTER(UiRect) {
     t.engine()

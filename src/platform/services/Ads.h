@@ -28,6 +28,9 @@ const char* adNetworkName(AdNetwork n);
 
 enum class BannerKind { SmartBanner };
 enum class BannerPosition { Top, Bottom };
+/// The height of a banner across the screen, in units of a 1080x1920 reference canvas
+/// (about a phone banner's share of a portrait screen).
+inline constexpr float kBannerCanvasHeight = 120.0f;
 
 using AdClosed = std::function<void()>;
 /// Receives true only when the video was watched to the end.

@@ -25,7 +25,6 @@ public:
 namespace {
 
 constexpr int kOverlayOrder = 1000;  // above every scene canvas and the loading screen
-constexpr float kBannerHeight = 120.0f;  // about a phone banner's share of a portrait screen
 
 ObjectPtr uiObject(const std::string& name, GameObject* parent, glm::vec2 amin, glm::vec2 amax, glm::vec2 pivot,
                    glm::vec2 pos, glm::vec2 size) {
@@ -126,7 +125,7 @@ GameObject& PlaceholderAds::overlay() {
     root->addComponent<AdPlaceholder>().owner = this;
 
     // A banner placeholder: a dark strip across the full width.
-    ObjectPtr banner = uiObject("Banner", root.get(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, kBannerHeight});
+    ObjectPtr banner = uiObject("Banner", root.get(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, kBannerCanvasHeight});
     image(*banner, "rect", {0.16f, 0.15f, 0.22f, 0.96f}, true);
     ObjectPtr bannerText = uiObject("Label", banner.get(), {0, 0}, {1, 1}, c, {0, 0}, {0, 0});
     text(*bannerText, "Test banner - offline ads", 52, {0.95f, 0.93f, 1, 1});

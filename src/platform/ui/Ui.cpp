@@ -52,10 +52,10 @@ Canvas* canvasOf(const GameObject& o) {
     return nullptr;
 }
 
-// Rectangle in canvas units.
-ScreenRect canvasRect(const GameObject& o, glm::vec2 canvasSize) {
-    if (o.getComponent<Canvas>() || !o.parent()) return {{0, 0}, canvasSize};
-    const ScreenRect parent = canvasRect(*o.parent(), canvasSize);
+// Rectangle in canvas units, inside the canvas's own rectangle `root`.
+ScreenRect canvasRect(const GameObject& o, const ScreenRect& root) {
+    if (o.getComponent<Canvas>() || !o.parent()) return root;
+    const ScreenRect parent = canvasRect(*o.parent(), root);
     const UiRect* r = o.getComponent<UiRect>();
     if (!r) return parent;
     const glm::vec2 psize = parent.max - parent.min;
@@ -86,7 +86,13 @@ ScreenRect screenRect(const GameObject& o, glm::vec2 screen) {
     Canvas* c = canvasOf(o);
     if (!c) return {};
     const float s = c->scaleFor(screen);
-    const ScreenRect r = canvasRect(o, screen / s);
+    ScreenRect root{{0, 0}, screen / s};
+    ScreenRect banner;
+    if (c->clearOfBanner && bannerStrip(screen, banner)) {
+        if (banner.min.y <= 0.0f) root.min.y = banner.max.y / s;
+        else root.max.y = banner.min.y / s;
+    }
+    const ScreenRect r = canvasRect(o, root);
     return {r.min * s, r.max * s};
 }
 
@@ -97,6 +103,17 @@ ScreenRect hitRect(const GameObject& o, glm::vec2 screen) {
     const Canvas* c = canvasOf(o);
     const glm::vec2 pad = b->hitPadding * (c ? c->scaleFor(screen) : 1.0f);
     return {r.min - pad, r.max + pad};
+}
+
+bool bannerStrip(glm::vec2 screen, ScreenRect& out) {
+    Engine* e = Engine::current();
+    const RecordingAds* ads = e ? e->recordingAds() : nullptr;
+    if (!ads || !ads->bannerOnScreen()) return false;
+    // The banner is laid out on a 1080x1920 reference canvas, scaled as every canvas is.
+    const float h = kBannerCanvasHeight * std::sqrt(screen.x / 1080.0f * screen.y / 1920.0f);
+    if (ads->bannerPosition() == BannerPosition::Top) out = {{0, 0}, {screen.x, h}};
+    else out = {{0, screen.y - h}, {screen.x, screen.y}};
+    return true;
 }
 
 std::vector<GameObject*> drawOrder() {

@@ -25,6 +25,9 @@ class Canvas : public Component {
 public:
     Drawn<glm::vec2> referenceResolution{glm::vec2(1080, 1920)};
     Drawn<int> sortingOrder{0};
+    /// Lays the canvas out in the screen less the ads banner's strip while a banner is on
+    /// screen, so nothing anchored to that edge sits under it.
+    bool clearOfBanner = false;
     /// Canvas units to screen pixels for a screen of the given size.
     float scaleFor(glm::vec2 screen) const;
 };
@@ -115,6 +118,8 @@ namespace Ui {
 ScreenRect screenRect(const GameObject& o, glm::vec2 screen);
 /// Where a press reaches the object: its screen rectangle, grown by its button's hitPadding.
 ScreenRect hitRect(const GameObject& o, glm::vec2 screen);
+/// The strip of the screen the ads banner covers; false while no banner is on screen.
+bool bannerStrip(glm::vec2 screen, ScreenRect& out);
 /// The rectangle a UI object is clipped to (its scrolling views' viewports); false if none.
 bool clipRect(const GameObject& o, glm::vec2 screen, ScreenRect& out);
 /// The topmost raycast-target UI element under a screen point in the running scenes.

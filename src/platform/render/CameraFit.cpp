@@ -1,0 +1,283 @@
+#include "platform/render/CameraFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/app/Engine.h"
+#include "platform/content/FieldCodec.h"
+#include "platform/content/Registry.h"
+#include "platform/render/Components.h"
+#include "platform/scene/Drawn.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Ui.h"
+
+namespace qb {
+
+const EnumNames<FitTurn>& namesOf(FitTurn) {
+    static const EnumNames<FitTurn> n{
+        "turn", {{"none", FitTurn::None}, {"x", FitTurn::X}, {"y", FitTurn::Y}, {"z", FitTurn::Z}}};
+    return n;
+}
+
+namespace {
+
+constexpr int kTurnSteps = 24;
+
+template <class Fn>
+void forEachRenderer(GameObject& o, const Fn& fn) {
+    if (!o.activeSelf() || o.isDestroyed()) return;
+    for (auto& c : o.components())
+        if (auto* r = dynamic_cast<MeshRenderer*>(c.get()); r && r->enabled() && r->mesh) fn(*r);
+    for (auto& k : o.children()) forEachRenderer(*k, fn);
+}
+
+// Directions spread evenly over the sphere (a Fibonacci lattice).
+const std::vector<glm::vec3>& hullDirections() {
+    static const std::vector<glm::vec3> dirs = [] {
+        constexpr int n = 64;
+        std::vector<glm::vec3> d;
+        const float golden = glm::pi<float>() * (3.0f - std::sqrt(5.0f));
+        for (int i = 0; i < n; ++i) {
+            const float y = 1.0f - 2.0f * (i + 0.5f) / n, r = std::sqrt(1.0f - y * y);
+            d.push_back({r * std::cos(golden * i), y, r * std::sin(golden * i)});
+        }
+        return d;
+    }();
+    return dirs;
+}
+
+// The outermost points of a root's renderers in many directions: their hull stands for the
+// board's silhouette far closer than a box would (a disc seen at a slant is no box).
+std::vector<glm::vec3> hullPoints(GameObject& root) {
+    const std::vector<glm::vec3>& dirs = hullDirections();
+    std::vector<float> best(dirs.size(), -1e30f);
+    std::vector<glm::vec3> at(dirs.size());
+    bool any = false;
+    forEachRenderer(root, [&](MeshRenderer& r) {
+        const glm::mat4& w = r.transform().localToWorld();
+        for (const glm::vec3& local : r.mesh.get()->positions) {
+            const glm::vec3 p = glm::vec3(w * glm::vec4(local, 1));
+            for (std::size_t i = 0; i < dirs.size(); ++i) {
+                const float d = glm::dot(p, dirs[i]);
+                if (d > best[i]) best[i] = d, at[i] = p;
+            }
+            any = true;
+        }
+    });
+    if (!any) return {};
+    std::sort(at.begin(), at.end(), [](const glm::vec3& a, const glm::vec3& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    });
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
+}
+
+bool liveRoot(const Ref<GameObject>& r) {
+    const GameObject* o = r.get();
+    return o && !o->isDestroyed() && o->activeInHierarchy();
+}
+
+// A point the camera must show, in the authored camera's axes (x right, y up, z the depth in
+// front), and the screen rectangle it must lie in, in normalised device coordinates.
+struct Bound {
+    glm::vec3 p;
+    glm::vec4 rect;  // left, right, bottom, top
+};
+
+struct Range {
+    float lo = -1e30f, hi = 1e30f;
+    bool empty() const { return lo > hi; }
+    float nearest(float v) const { return std::clamp(v, lo, hi); }
+};
+
+// The sideways offsets that keep every bound in its rectangle with the camera moved back by
+// `back`; false when some point would be behind the near plane.
+bool offsets(const std::vector<Bound>& bounds, float back, float tanX, float tanY, float nearest, Range& x,
+             Range& y) {
+    x = Range{};
+    y = Range{};
+    for (const Bound& b : bounds) {
+        const float depth = b.p.z + back;
+        if (depth < nearest) return false;
+        // left <= (p.x - dx) / (depth * tanX) <= right, and the same upwards.
+        x.lo = std::max(x.lo, b.p.x - b.rect.y * tanX * depth);
+        x.hi = std::min(x.hi, b.p.x - b.rect.x * tanX * depth);
+        y.lo = std::max(y.lo, b.p.y - b.rect.w * tanY * depth);
+        y.hi = std::min(y.hi, b.p.y - b.rect.z * tanY * depth);
+    }
+    return true;
+}
+
+bool fits(const std::vector<Bound>& bounds, float back, float tanX, float tanY, float nearest, Range& x, Range& y) {
+    return offsets(bounds, back, tanX, tanY, nearest, x, y) && !x.empty() && !y.empty();
+}
+
+glm::vec4 ndcRect(glm::vec2 min, glm::vec2 max, glm::vec2 screen) {
+    return {2 * min.x / screen.x - 1, 2 * max.x / screen.x - 1, 1 - 2 * max.y / screen.y, 1 - 2 * min.y / screen.y};
+}
+
+}  // namespace
+
+void CameraFit::Start() { refit(); }
+
+void CameraFit::OnEnable() {
+    // A view switched on fits at once, before it is first drawn.
+    if (haveAuthored_) Update();
+}
+
+void CameraFit::Update() {
+    // Nothing drawn changed since the last look and the screen kept its size: nothing to fit.
+    Engine* e = Engine::current();
+    if (fitted_ && drawnRevision() == seenRevision_ && e && e->screenSize() == key_.screen) return;
+    seenRevision_ = drawnRevision();
+    if (!fitted_ || !(currentKey() == key_)) refit();
+}
+
+void CameraFit::captureAuthored() {
+    if (haveAuthored_) return;
+    authoredPos_ = transform().position();
+    haveAuthored_ = true;
+}
+
+void CameraFit::freeRect(glm::vec2 screen, glm::vec2& min, glm::vec2& max) const {
+    min = {0, 0};
+    max = screen;
+    for (const Ref<GameObject>& r : clearOf) {
+        const GameObject* o = r.get();
+        if (!o || o->isDestroyed()) continue;
+        const ScreenRect u = Ui::screenRect(*o, screen);
+        if (u.center().y < screen.y * 0.5f) min.y = std::max(min.y, u.max.y);
+        else max.y = std::min(max.y, u.min.y);
+    }
+    ScreenRect banner;
+    if (Ui::bannerStrip(screen, banner)) {
+        if (banner.min.y <= 0.0f) min.y = std::max(min.y, banner.max.y);
+        else max.y = std::min(max.y, banner.min.y);
+    }
+}
+
+CameraFit::Key CameraFit::currentKey() const {
+    Key k;
+    Engine* e = Engine::current();
+    k.screen = e ? e->screenSize() : glm::vec2(0);
+    freeRect(k.screen, k.freeMin, k.freeMax);
+    for (const Ref<GameObject>& r : frame)
+        if (liveRoot(r))
+            forEachRenderer(*r.get(), [&](MeshRenderer& m) { k.drawn.emplace_back(&m, m.mesh.get().get()); });
+    return k;
+}
+
+std::vector<glm::vec3> CameraFit::restPoints() const {
+    std::vector<glm::vec3> out;
+    for (const Ref<GameObject>& r : frame)
+        if (liveRoot(r))
+            for (const glm::vec3& p : hullPoints(*r.get())) out.push_back(p);
+    return out;
+}
+
+std::vector<glm::vec3> CameraFit::turnPoints() const {
+    if (turn == FitTurn::None) return restPoints();
+    const glm::vec3 axis = turn == FitTurn::X ? glm::vec3(1, 0, 0) : turn == FitTurn::Y ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
+    // Points at even steps round the circle, pushed out so the polygon holds the circle.
+    const float out = 1.0f / std::cos(glm::pi<float>() / kTurnSteps);
+    std::vector<glm::vec3> pts;
+    for (const Ref<GameObject>& r : frame) {
+        if (!liveRoot(r)) continue;
+        const glm::vec3 pivot = r.get()->transform().position();
+        for (const glm::vec3& p : hullPoints(*r.get())) {
+            const glm::vec3 v = p - pivot;
+            const glm::vec3 along = glm::dot(v, axis) * axis;
+            const glm::vec3 radial = (v - along) * out;
+            for (int i = 0; i < kTurnSteps; ++i) {
+                const glm::quat q = glm::angleAxis(glm::two_pi<float>() * i / kTurnSteps, axis);
+                pts.push_back(pivot + along + q * radial);
+            }
+        }
+    }
+    return pts;
+}
+
+void CameraFit::refit() {
+    Engine* e = Engine::current();
+    Camera* cam = gameObject().getComponent<Camera>();
+    if (!e || !cam) return;
+    captureAuthored();
+    key_ = currentKey();
+    seenRevision_ = drawnRevision();
+    fitted_ = true;
+    const glm::vec2 screen = key_.screen;
+    if (screen.x <= 0 || screen.y <= 0) return;
+
+    // The rest pose keeps clear of the UI, a turn only stays on screen. A pose that does so
+    // is kept as authored; one moved to make room leaves a margin round the board too.
+    const glm::vec2 fmin = key_.freeMin, fmax = key_.freeMax;
+    const float gap = margin * std::max(std::min(fmax.x - fmin.x, fmax.y - fmin.y), 0.0f);
+    if (fmax.x - fmin.x <= 2 * gap || fmax.y - fmin.y <= 2 * gap) return;  // no room: keep the authored pose
+    const glm::vec4 turnRect{-1, 1, -1, 1};
+
+    const glm::quat rot = transform().rotation();
+    const glm::vec3 right = rot * glm::vec3(1, 0, 0), up = rot * glm::vec3(0, 1, 0), back = rot * glm::vec3(0, 0, 1);
+    const std::vector<glm::vec3> rest = restPoints();
+    const std::vector<glm::vec3> turning = turn != FitTurn::None ? turnPoints() : std::vector<glm::vec3>{};
+    auto boundsIn = [&](glm::vec4 restRect) {
+        std::vector<Bound> bounds;
+        auto add = [&](const std::vector<glm::vec3>& pts, glm::vec4 rect) {
+            for (const glm::vec3& p : pts) {
+                const glm::vec3 d = p - authoredPos_;
+                bounds.push_back({{glm::dot(d, right), glm::dot(d, up), -glm::dot(d, back)}, rect});
+            }
+        };
+        add(rest, restRect);
+        add(turning, turnRect);
+        return bounds;
+    };
+
+    glm::vec3 off(0);
+    if (!rest.empty()) {
+        const float tanY = std::tan(glm::radians(cam->fieldOfView.get()) * 0.5f);
+        const float tanX = tanY * screen.x / screen.y;
+        const float nearest = cam->nearClip.get() * 1.5f;
+        Range x, y;
+        const bool authoredFits = offsets(boundsIn(ndcRect(fmin, fmax, screen)), 0, tanX, tanY, nearest, x, y) &&
+                                  x.lo <= 0 && x.hi >= 0 && y.lo <= 0 && y.hi >= 0;
+        const std::vector<Bound> bounds = boundsIn(ndcRect(fmin + gap, fmax - gap, screen));
+        if (!authoredFits) {
+            // The least step back that makes room (the room only grows with it), then the
+            // sideways offset nearest the authored one.
+            float lo = 0.0f, hi = 1.0f;
+            const float far = cam->farClip.get();
+            while (!fits(bounds, hi, tanX, tanY, nearest, x, y) && hi < far) hi *= 2.0f;
+            if (fits(bounds, hi, tanX, tanY, nearest, x, y)) {
+                if (fits(bounds, 0.0f, tanX, tanY, nearest, x, y)) hi = 0.0f;
+                for (int i = 0; i < 40 && hi - lo > 1e-4f; ++i) {
+                    const float mid = 0.5f * (lo + hi);
+                    (fits(bounds, mid, tanX, tanY, nearest, x, y) ? hi : lo) = mid;
+                }
+                fits(bounds, hi, tanX, tanY, nearest, x, y);
+                off = {x.nearest(0.0f), y.nearest(0.0f), hi};
+            }
+        }
+    }
+    offset_ = off;
+    const glm::vec3 target = authoredPos_ + right * off.x + up * off.y + back * off.z;
+    if (transform().position() != target) transform().setPosition(target);
+}
+
+}  // namespace qb
+
+using namespace qb;
+
+QB_REGISTER(CameraFit) {
+    t.engine()
+        .field("frame", &CameraFit::frame)
+        .field("clearOf", &CameraFit::clearOf)
+        .field("margin", &CameraFit::margin)
+        .field("turn", &CameraFit::turn);
+    t.contract([](CameraFit& f, Contract& k) {
+        k.require(f.gameObject().getComponent<Camera>() != nullptr, "(camera)", "a CameraFit sits beside the Camera it moves");
+        k.require(!f.frame.empty(), "frame", "names no object to keep in view");
+        k.require(f.margin >= 0.0f && f.margin < 0.5f, "margin", "must be 0 or more and less than 0.5");
+    });
+}

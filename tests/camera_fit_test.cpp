@@ -1,0 +1,173 @@
+// Boards framed on every screen shape: the camera steps back (or aside) until the board lies in
+// the part of the screen the UI and the banner leave free, keeps its authored pose where the
+// board already fits, holds still while a board turns, and a turning board never leaves the
+// view.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/app/Headless.h"
+#include "platform/render/CameraFit.h"
+#include "platform/render/Components.h"
+#include "platform/ui/Ui.h"
+
+namespace {
+
+struct Box {
+    glm::vec2 min{1e9f}, max{-1e9f};
+    glm::vec2 size() const { return max - min; }
+};
+
+Box project(const qb::Camera& cam, const std::vector<glm::vec3>& pts, glm::vec2 screen) {
+    Box b;
+    for (const glm::vec3& p : pts) {
+        const glm::vec3 s = cam.worldToScreenPoint(p, screen);
+        b.min = glm::min(b.min, glm::vec2(s));
+        b.max = glm::max(b.max, glm::vec2(s));
+    }
+    return b;
+}
+
+std::string str(glm::vec2 v) { return std::to_string(int(v.x)) + "," + std::to_string(int(v.y)); }
+
+class Fit {
+public:
+    Fit(const std::string& scene, glm::vec2 screen, bool banner) : e{options(screen)} {
+        // The banner the menu asks for stays on screen in every toy afterwards.
+        if (banner) e.ads().showBanner(qb::BannerKind::SmartBanner, qb::BannerPosition::Bottom);
+        const auto errs = e.openScene(scene);
+        if (!errs.empty()) throw std::runtime_error(errs.front());
+        run.frames(2);
+    }
+    static qb::EngineOptions options(glm::vec2 screen) {
+        qb::EngineOptions o{QUIBBET_CONTENT_DIR, "", true};
+        o.screen = screen;
+        return o;
+    }
+    qb::Camera& cam() { return *qb::Camera::main(); }
+    qb::CameraFit& fit() { return *cam().gameObject().getComponent<qb::CameraFit>(); }
+    Box board() { return project(cam(), fit().restPoints(), e.screenSize()); }
+
+    qb::Engine e;
+    qb::ScriptRunner run{e};
+};
+
+const glm::vec2 kSizes[] = {{720, 1280}, {1080, 2400}, {1536, 2048}, {1280, 720}};
+
+// A board at rest lies inside the free part (within a pixel) and not under the banner, and
+// fills a fair share of it one way or the other.
+TEST(CameraFit, EveryBoardLiesInTheFreePartOfEveryScreenShape) {
+    const char* scenes[] = {"ShapeBoard", "Quibbet2", "Dimple4", "BallSets", "Balloon", "Rubber", "Flower",
+                            "FourButtons"};
+    for (const char* scene : scenes)
+        for (glm::vec2 size : kSizes) {
+            SCOPED_TRACE(std::string(scene) + " " + str(size));
+            Fit f(scene, size, true);
+            glm::vec2 fmin, fmax;
+            f.fit().freeRect(size, fmin, fmax);
+            qb::ScreenRect banner;
+            ASSERT_TRUE(qb::Ui::bannerStrip(size, banner));
+            EXPECT_LE(fmax.y, banner.min.y);
+            const Box b = f.board();
+            EXPECT_GE(b.min.x, fmin.x - 1) << str(b.min);
+            EXPECT_GE(b.min.y, fmin.y - 1) << str(b.min);
+            EXPECT_LE(b.max.x, fmax.x + 1) << str(b.max);
+            EXPECT_LE(b.max.y, fmax.y + 1) << str(b.max);
+            const glm::vec2 share = b.size() / (fmax - fmin);
+            // A fitted board fills the free part one way; an authored pose is the author's.
+            const bool moved = f.fit().offset() != glm::vec3(0);
+            EXPECT_GE(std::max(share.x, share.y), moved ? 0.85f : 0.5f) << str(share * 100.0f);
+        }
+}
+
+TEST(CameraFit, TheAuthoredPoseStaysWhereTheBoardFitsAndTheFitOnlyStepsBack) {
+    // Portrait without a banner is what the toys were laid out for.
+    for (const char* scene : {"ShapeBoard", "Quibbet2", "Flame", "Rubber", "MidButton"}) {
+        SCOPED_TRACE(scene);
+        Fit f(scene, {720, 1280}, false);
+        EXPECT_EQ(f.fit().offset(), glm::vec3(0));
+    }
+    // Landscape leaves less height: the camera moves back, never forward.
+    Fit f("ShapeBoard", {1280, 720}, true);
+    EXPECT_GT(f.fit().offset().z, 0.5f);
+}
+
+TEST(CameraFit, AResizeRefitsAndTheSameSizeAgainGivesTheSamePose) {
+    Fit f("Quibbet3", {720, 1280}, true);
+    const glm::vec3 portrait = f.cam().transform().position();
+    f.e.setScreenSize({1280, 720});
+    f.run.frames(1);
+    const glm::vec3 landscape = f.cam().transform().position();
+    EXPECT_GT(glm::distance(portrait, landscape), 0.5f);
+    f.e.setScreenSize({720, 1280});
+    f.run.frames(1);
+    EXPECT_LT(glm::distance(f.cam().transform().position(), portrait), 1e-4f);
+}
+
+// The board turns in every frame of a flip: the camera holds still, and each pose of the turn
+// stays inside the screen, on the shape board and on a flip board, in portrait and landscape.
+TEST(CameraFit, ABoardMidTurnStaysInViewAndTheCameraHoldsStill) {
+    struct Case {
+        const char* scene;
+        std::vector<std::string> presses;
+        int frames;
+    };
+    const Case cases[] = {
+        {"ShapeBoard",
+         {"GameObject/Board/SideA/circle", "GameObject/Board/SideA/cube", "GameObject/Board/SideA/oval",
+          "GameObject/Board/SideA/triangle", "GameObject/Board/SideA/star"},
+         90},
+        {"FourButtons", {"Board/button0", "Board/button1"}, 90},
+    };
+    for (const Case& c : cases)
+        for (glm::vec2 size : {glm::vec2(720, 1280), glm::vec2(1280, 720), glm::vec2(1080, 2400)}) {
+            SCOPED_TRACE(std::string(c.scene) + " " + str(size));
+            Fit f(c.scene, size, true);
+            const glm::vec3 camAt = f.cam().transform().position();
+            const std::string board = c.scene == std::string("ShapeBoard") ? "GameObject/Board" : "Board";
+            const glm::quat rest = f.e.findPath(board)->transform().rotation();
+            for (const std::string& p : c.presses) ASSERT_EQ(f.run.runLine("hold " + p + " 2"), "");
+            float turned = 0.0f;
+            for (int i = 0; i < c.frames; ++i) {
+                f.run.frames(1);
+                const glm::quat now = f.e.findPath(board)->transform().rotation();
+                turned = std::max(turned, glm::degrees(glm::angle(glm::inverse(rest) * now)));
+                const Box b = f.board();
+                ASSERT_GE(b.min.x, -1) << "frame " << i;
+                ASSERT_GE(b.min.y, -1) << "frame " << i;
+                ASSERT_LE(b.max.x, size.x + 1) << "frame " << i;
+                ASSERT_LE(b.max.y, size.y + 1) << "frame " << i;
+                ASSERT_EQ(f.cam().transform().position(), camAt) << "frame " << i;
+            }
+            EXPECT_GT(turned, 150.0f);  // the board did turn over
+        }
+}
+
+TEST(CameraFit, ACanvasClearOfTheBannerLaysItsBottomAboveIt) {
+    const glm::vec2 size{720, 1280};
+    const char* panel = "Canvas/UIGroup/BasePanel";
+    const char* coins = "Canvas/UIGroup/CoinPanel";
+    const auto rectIn = [&](Fit& f, const char* p) { return qb::Ui::screenRect(*f.e.findPath(p), size); };
+    qb::ScreenRect panelBare, coinsBare;
+    {
+        Fit bare("ShapeBoard", size, false);
+        panelBare = rectIn(bare, panel);
+        coinsBare = rectIn(bare, coins);
+    }
+    Fit f("ShapeBoard", size, true);
+    qb::ScreenRect banner;
+    ASSERT_TRUE(qb::Ui::bannerStrip(size, banner));
+    const float h = banner.max.y - banner.min.y;
+    EXPECT_NEAR(h, 80.0f, 0.01f);  // 120 units of the reference canvas
+    // Bottom-anchored panels move up by the banner; top-anchored ones stay.
+    EXPECT_NEAR(rectIn(f, panel).max.y, panelBare.max.y - h, 0.01f);
+    EXPECT_LE(rectIn(f, panel).max.y, banner.min.y);
+    EXPECT_EQ(rectIn(f, coins).min, coinsBare.min);
+    // A banner at the top pushes the top down instead.
+    f.e.ads().showBanner(qb::BannerKind::SmartBanner, qb::BannerPosition::Top);
+    EXPECT_NEAR(rectIn(f, coins).min.y, coinsBare.min.y + h, 0.01f);
+    EXPECT_NEAR(rectIn(f, panel).max.y, panelBare.max.y, 0.01f);
+}
+
+}  // namespace
