@@ -55,29 +55,34 @@ public:
 
 const glm::vec2 kSizes[] = {{720, 1280}, {1080, 2400}, {1536, 2048}, {1280, 720}};
 
-// A board at rest lies inside the free part (within a pixel) and not under the banner, and
-// fills a fair share of it one way or the other.
+// A board at rest is on screen and clear of every block (the coin panel, the customizer, the
+// banner), and a fitted one fills its free rectangle one way or the other.
 TEST(CameraFit, EveryBoardLiesInTheFreePartOfEveryScreenShape) {
-    const char* scenes[] = {"ShapeBoard", "Quibbet2", "Dimple4", "BallSets", "Balloon", "Rubber", "Flower",
-                            "FourButtons"};
+    const char* scenes[] = {"ShapeBoard", "Quibbet2", "Flame", "Dimple4", "BallSets", "Balloon", "Rubber", "Flower",
+                            "FourButtons", "TwoBalls"};
     for (const char* scene : scenes)
         for (glm::vec2 size : kSizes) {
             SCOPED_TRACE(std::string(scene) + " " + str(size));
             Fit f(scene, size, true);
-            glm::vec2 fmin, fmax;
-            f.fit().freeRect(size, fmin, fmax);
-            qb::ScreenRect banner;
-            ASSERT_TRUE(qb::Ui::bannerStrip(size, banner));
-            EXPECT_LE(fmax.y, banner.min.y);
             const Box b = f.board();
-            EXPECT_GE(b.min.x, fmin.x - 1) << str(b.min);
-            EXPECT_GE(b.min.y, fmin.y - 1) << str(b.min);
-            EXPECT_LE(b.max.x, fmax.x + 1) << str(b.max);
-            EXPECT_LE(b.max.y, fmax.y + 1) << str(b.max);
-            const glm::vec2 share = b.size() / (fmax - fmin);
-            // A fitted board fills the free part one way; an authored pose is the author's.
-            const bool moved = f.fit().offset() != glm::vec3(0);
-            EXPECT_GE(std::max(share.x, share.y), moved ? 0.85f : 0.5f) << str(share * 100.0f);
+            EXPECT_GE(b.min.x, -1) << str(b.min);
+            EXPECT_GE(b.min.y, -1) << str(b.min);
+            EXPECT_LE(b.max.x, size.x + 1) << str(b.max);
+            EXPECT_LE(b.max.y, size.y + 1) << str(b.max);
+            const std::vector<qb::ScreenRect> blocks = f.fit().blocks(size);
+            ASSERT_GE(blocks.size(), 2u);  // at least the banner and a button
+            for (const qb::ScreenRect& u : blocks) {
+                const bool clear = b.max.x <= u.min.x + 1 || b.min.x >= u.max.x - 1 || b.max.y <= u.min.y + 1 ||
+                                   b.min.y >= u.max.y - 1;
+                EXPECT_TRUE(clear) << "board " << str(b.min) << "-" << str(b.max) << " under " << str(u.min) << "-"
+                                   << str(u.max);
+            }
+            const qb::ScreenRect room = f.fit().room();
+            const glm::vec2 share = b.size() / (room.max - room.min);
+            // A board stepped back still fills a fair share of its room (less where a turn
+            // reaching the screen's edge is what holds it back); an authored pose is the
+            // author's, on the whole screen.
+            EXPECT_GE(std::max(share.x, share.y), f.fit().offset().z > 0 ? 0.6f : 0.45f) << str(share * 100.0f);
         }
 }
 
@@ -88,9 +93,10 @@ TEST(CameraFit, TheAuthoredPoseStaysWhereTheBoardFitsAndTheFitOnlyStepsBack) {
         Fit f(scene, {720, 1280}, false);
         EXPECT_EQ(f.fit().offset(), glm::vec3(0));
     }
-    // Landscape leaves less height: the camera moves back, never forward.
-    Fit f("ShapeBoard", {1280, 720}, true);
-    EXPECT_GT(f.fit().offset().z, 0.5f);
+    // Landscape leaves less height: the camera moves, never forward.
+    Fit f("Quibbet3", {1280, 720}, true);
+    EXPECT_NE(f.fit().offset(), glm::vec3(0));
+    EXPECT_GE(f.fit().offset().z, 0.0f);
 }
 
 TEST(CameraFit, AResizeRefitsAndTheSameSizeAgainGivesTheSamePose) {

@@ -118,6 +118,43 @@ glm::vec4 ndcRect(glm::vec2 min, glm::vec2 max, glm::vec2 screen) {
     return {2 * min.x / screen.x - 1, 2 * max.x / screen.x - 1, 1 - 2 * max.y / screen.y, 1 - 2 * min.y / screen.y};
 }
 
+bool overlaps(const ScreenRect& a, const ScreenRect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// The largest rectangles of the screen that hold none of the blocks: for each band between
+// two block edges, the runs of it that no block crosses, less those inside another.
+std::vector<ScreenRect> freeRects(glm::vec2 screen, const std::vector<ScreenRect>& blocks) {
+    std::vector<float> ys{0, screen.y};
+    for (const ScreenRect& b : blocks) ys.insert(ys.end(), {b.min.y, b.max.y});
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::vector<ScreenRect> found;
+    for (std::size_t i = 0; i < ys.size(); ++i)
+        for (std::size_t j = i + 1; j < ys.size(); ++j) {
+            std::vector<std::pair<float, float>> cut;
+            for (const ScreenRect& b : blocks)
+                if (b.min.y < ys[j] && b.max.y > ys[i]) cut.emplace_back(b.min.x, b.max.x);
+            std::sort(cut.begin(), cut.end());
+            float x = 0.0f;
+            for (std::size_t k = 0; k <= cut.size(); ++k) {
+                const float end = k < cut.size() ? cut[k].first : screen.x;
+                if (end > x) found.push_back({{x, ys[i]}, {end, ys[j]}});
+                if (k < cut.size()) x = std::max(x, cut[k].second);
+            }
+        }
+    std::vector<ScreenRect> out;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        bool inside = false;
+        for (std::size_t j = 0; j < found.size() && !inside; ++j)
+            inside = j != i && glm::all(glm::greaterThanEqual(found[i].min, found[j].min)) &&
+                     glm::all(glm::lessThanEqual(found[i].max, found[j].max)) &&
+                     (found[i].min != found[j].min || found[i].max != found[j].max || j < i);
+        if (!inside) out.push_back(found[i]);
+    }
+    return out;
+}
+
 }  // namespace
 
 void CameraFit::Start() { refit(); }
@@ -141,28 +178,26 @@ void CameraFit::captureAuthored() {
     haveAuthored_ = true;
 }
 
-void CameraFit::freeRect(glm::vec2 screen, glm::vec2& min, glm::vec2& max) const {
-    min = {0, 0};
-    max = screen;
+std::vector<ScreenRect> CameraFit::blocks(glm::vec2 screen) const {
+    std::vector<ScreenRect> out;
     for (const Ref<GameObject>& r : clearOf) {
         const GameObject* o = r.get();
         if (!o || o->isDestroyed()) continue;
-        const ScreenRect u = Ui::screenRect(*o, screen);
-        if (u.center().y < screen.y * 0.5f) min.y = std::max(min.y, u.max.y);
-        else max.y = std::min(max.y, u.min.y);
+        ScreenRect u = Ui::screenRect(*o, screen);
+        u.min = glm::max(u.min, glm::vec2(0));
+        u.max = glm::min(u.max, screen);
+        if (u.max.x > u.min.x && u.max.y > u.min.y) out.push_back(u);
     }
     ScreenRect banner;
-    if (Ui::bannerStrip(screen, banner)) {
-        if (banner.min.y <= 0.0f) min.y = std::max(min.y, banner.max.y);
-        else max.y = std::min(max.y, banner.min.y);
-    }
+    if (Ui::bannerStrip(screen, banner)) out.push_back(banner);
+    return out;
 }
 
 CameraFit::Key CameraFit::currentKey() const {
     Key k;
     Engine* e = Engine::current();
     k.screen = e ? e->screenSize() : glm::vec2(0);
-    freeRect(k.screen, k.freeMin, k.freeMax);
+    for (const ScreenRect& b : blocks(k.screen)) k.blocks.push_back({b.min, b.max});
     for (const Ref<GameObject>& r : frame)
         if (liveRoot(r))
             forEachRenderer(*r.get(), [&](MeshRenderer& m) { k.drawn.emplace_back(&m, m.mesh.get().get()); });
@@ -212,51 +247,74 @@ void CameraFit::refit() {
 
     // The rest pose keeps clear of the UI, a turn only stays on screen. A pose that does so
     // is kept as authored; one moved to make room leaves a margin round the board too.
-    const glm::vec2 fmin = key_.freeMin, fmax = key_.freeMax;
-    const float gap = margin * std::max(std::min(fmax.x - fmin.x, fmax.y - fmin.y), 0.0f);
-    if (fmax.x - fmin.x <= 2 * gap || fmax.y - fmin.y <= 2 * gap) return;  // no room: keep the authored pose
+    std::vector<ScreenRect> blocked;
+    for (const glm::vec4& b : key_.blocks) blocked.push_back({{b.x, b.y}, {b.z, b.w}});
     const glm::vec4 turnRect{-1, 1, -1, 1};
 
     const glm::quat rot = transform().rotation();
     const glm::vec3 right = rot * glm::vec3(1, 0, 0), up = rot * glm::vec3(0, 1, 0), back = rot * glm::vec3(0, 0, 1);
     const std::vector<glm::vec3> rest = restPoints();
     const std::vector<glm::vec3> turning = turn != FitTurn::None ? turnPoints() : std::vector<glm::vec3>{};
+    auto local = [&](const glm::vec3& p) {
+        const glm::vec3 d = p - authoredPos_;
+        return glm::vec3(glm::dot(d, right), glm::dot(d, up), -glm::dot(d, back));
+    };
     auto boundsIn = [&](glm::vec4 restRect) {
         std::vector<Bound> bounds;
-        auto add = [&](const std::vector<glm::vec3>& pts, glm::vec4 rect) {
-            for (const glm::vec3& p : pts) {
-                const glm::vec3 d = p - authoredPos_;
-                bounds.push_back({{glm::dot(d, right), glm::dot(d, up), -glm::dot(d, back)}, rect});
-            }
-        };
-        add(rest, restRect);
-        add(turning, turnRect);
+        for (const glm::vec3& p : rest) bounds.push_back({local(p), restRect});
+        for (const glm::vec3& p : turning) bounds.push_back({local(p), turnRect});
         return bounds;
     };
 
+    room_ = {{0, 0}, screen};
     glm::vec3 off(0);
     if (!rest.empty()) {
         const float tanY = std::tan(glm::radians(cam->fieldOfView.get()) * 0.5f);
         const float tanX = tanY * screen.x / screen.y;
         const float nearest = cam->nearClip.get() * 1.5f;
         Range x, y;
-        const bool authoredFits = offsets(boundsIn(ndcRect(fmin, fmax, screen)), 0, tanX, tanY, nearest, x, y) &&
-                                  x.lo <= 0 && x.hi >= 0 && y.lo <= 0 && y.hi >= 0;
-        const std::vector<Bound> bounds = boundsIn(ndcRect(fmin + gap, fmax - gap, screen));
+        // As authored: the board's screen box clear of every block, every pose on screen.
+        bool authoredFits = offsets(boundsIn(turnRect), 0, tanX, tanY, nearest, x, y) && x.lo <= 0 && x.hi >= 0 &&
+                            y.lo <= 0 && y.hi >= 0;
+        if (authoredFits) {
+            ScreenRect box{glm::vec2(1e30f), glm::vec2(-1e30f)};
+            for (const glm::vec3& p : rest) {
+                const glm::vec3 c = local(p);
+                const glm::vec2 ndc{c.x / (c.z * tanX), c.y / (c.z * tanY)};
+                const glm::vec2 px{(ndc.x + 1) * 0.5f * screen.x, (1 - ndc.y) * 0.5f * screen.y};
+                box.min = glm::min(box.min, px);
+                box.max = glm::max(box.max, px);
+            }
+            for (const ScreenRect& b : blocked) authoredFits = authoredFits && !overlaps(box, b);
+        }
         if (!authoredFits) {
-            // The least step back that makes room (the room only grows with it), then the
-            // sideways offset nearest the authored one.
-            float lo = 0.0f, hi = 1.0f;
-            const float far = cam->farClip.get();
-            while (!fits(bounds, hi, tanX, tanY, nearest, x, y) && hi < far) hi *= 2.0f;
-            if (fits(bounds, hi, tanX, tanY, nearest, x, y)) {
+            // In each free rectangle, the least step back that makes room (the room only grows
+            // with it), then the sideways offset nearest the authored one; the rectangle that
+            // lets the board stay largest wins.
+            float bestBack = 1e30f;
+            for (const ScreenRect& free : freeRects(screen, blocked)) {
+                const glm::vec2 size = free.max - free.min;
+                const float gap = margin * std::min(size.x, size.y);
+                if (size.x <= 2 * gap || size.y <= 2 * gap) continue;
+                const std::vector<Bound> bounds = boundsIn(ndcRect(free.min + gap, free.max - gap, screen));
+                float lo = 0.0f, hi = 1.0f;
+                const float far = std::min(cam->farClip.get(), bestBack);
+                while (!fits(bounds, hi, tanX, tanY, nearest, x, y) && hi < far) hi *= 2.0f;
+                if (!fits(bounds, hi, tanX, tanY, nearest, x, y)) continue;
                 if (fits(bounds, 0.0f, tanX, tanY, nearest, x, y)) hi = 0.0f;
                 for (int i = 0; i < 40 && hi - lo > 1e-4f; ++i) {
                     const float mid = 0.5f * (lo + hi);
                     (fits(bounds, mid, tanX, tanY, nearest, x, y) ? hi : lo) = mid;
                 }
                 fits(bounds, hi, tanX, tanY, nearest, x, y);
-                off = {x.nearest(0.0f), y.nearest(0.0f), hi};
+                const glm::vec3 o{x.nearest(0.0f), y.nearest(0.0f), hi};
+                const bool better = hi < bestBack - 1e-3f ||
+                                    (hi < bestBack + 1e-3f && glm::length(glm::vec2(o)) < glm::length(glm::vec2(off)));
+                if (better) {
+                    bestBack = hi;
+                    off = o;
+                    room_ = free;
+                }
             }
         }
     }

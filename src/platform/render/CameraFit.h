@@ -16,6 +16,7 @@
 
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
+#include "platform/ui/Ui.h"
 
 namespace qb {
 
@@ -34,9 +35,8 @@ class CameraFit : public Component {
 public:
     /// Roots whose active renderers are kept in view.
     std::vector<Ref<GameObject>> frame;
-    /// UI objects the board must stay clear of: those in the upper half of the screen bound
-    /// the free part from above, the others from below, whether shown or hidden (a panel that
-    /// opens does not move the board). The ads banner, while on screen, is always kept clear.
+    /// UI objects the board must stay clear of, whether shown or hidden (a panel that opens
+    /// does not move the board). The ads banner, while on screen, is always kept clear.
     std::vector<Ref<GameObject>> clearOf;
     /// Space kept around the board, as a share of the free part's smaller side.
     float margin = 0.04f;
@@ -52,8 +52,11 @@ public:
     void refit();
     /// The camera's offset from its authored pose in its own axes (x right, y up, z back).
     glm::vec3 offset() const { return offset_; }
-    /// The free part of a screen of this size, in pixels (origin top-left), before the margin.
-    void freeRect(glm::vec2 screen, glm::vec2& min, glm::vec2& max) const;
+    /// What the board keeps clear of on a screen of this size, in pixels (origin top-left).
+    std::vector<ScreenRect> blocks(glm::vec2 screen) const;
+    /// The free rectangle the last fit framed the board in (the whole screen when the
+    /// authored pose was kept).
+    ScreenRect room() const { return room_; }
 
     /// The world points that stand for the framed renderers as they are now (their hull).
     std::vector<glm::vec3> restPoints() const;
@@ -63,11 +66,9 @@ public:
 private:
     struct Key {
         glm::vec2 screen{0};
-        glm::vec2 freeMin{0}, freeMax{0};
+        std::vector<glm::vec4> blocks;
         std::vector<std::pair<const void*, const Mesh*>> drawn;
-        bool operator==(const Key& o) const {
-            return screen == o.screen && freeMin == o.freeMin && freeMax == o.freeMax && drawn == o.drawn;
-        }
+        bool operator==(const Key& o) const { return screen == o.screen && blocks == o.blocks && drawn == o.drawn; }
     };
     Key currentKey() const;
     void captureAuthored();
@@ -75,6 +76,7 @@ private:
     bool haveAuthored_ = false;
     glm::vec3 authoredPos_{0};  // world
     glm::vec3 offset_{0};
+    ScreenRect room_;
     bool fitted_ = false;
     Key key_;
     std::uint64_t seenRevision_ = 0;
