@@ -34,12 +34,13 @@ run_window() {  # NAME ARGS...: runs the window, keeps its output in $out/NAME.l
 run_window shapeboard --scene ShapeBoard --quit-after-seconds 3 --screenshot "$out/shapeboard.png"
 QUIBBET_TIMING=1 run_window menu --quit-after-frames 30
 
-# The loading panel is on screen before the engine and the first scene are built, and on X
-# before GL is up (an order, not a speed: the speed is measured by tests/first_frame.sh).
+# The loading panel (its look read from the content first) is on screen before the engine and
+# the first scene are built, and on X before GL is up (an order, not a speed: the speed is
+# measured by tests/first_frame.sh).
 timing="$(grep '^timing:' "$out/menu.log" || true)"
 phases="$(grep -o '[a-z ]* [0-9.]* ms' <<<"$timing" | sed 's/^ *//; s/ [0-9.]* ms$//' | tr '\n' ',')"
 case "$phases" in
-    "background,first frame,window,engine,"*"scene built,scene frame,") ;;
+    "splash look,background,first frame,window,engine,"*"scene built,scene frame,") ;;
     *) cat "$out/menu.log"; echo "window smoke: the first frame did not come before the scene's build ($phases)"; exit 1 ;;
 esac
 
