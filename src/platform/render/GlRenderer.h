@@ -29,9 +29,6 @@ namespace qb {
 class Engine;
 class UiRenderer;
 
-/// Pattern name to the shader's code: 0 for "" and for unknown names.
-int patternCode(const std::string& name);
-
 class GlRenderer {
 public:
     GlRenderer();
