@@ -16,27 +16,16 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Components.h"
 #include "platform/scene/GameObject.h"
+#include "../tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class BenchDir {
-public:
-    BenchDir() {
-        std::string tmpl = (fs::temp_directory_path() / "quibbet-engine-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+// Each benchmark's settings in a folder of its own.
+struct BenchDir : qbtest::TempDir {
+    BenchDir() : qbtest::TempDir("quibbet-engine-bench") {}
 };
 
 // A scene after a second of play, its settings on disk, and the screen points of every live

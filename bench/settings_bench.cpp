@@ -5,6 +5,7 @@
 //     checkpoints run on the store's helper thread, so no award pays for one; goal: under 2 ms;
 //   - getInt against one bare select.
 #include "platform/storage/SettingsStore.h"
+#include "../tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -24,21 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BenchDir {
-public:
-    BenchDir() {
-        std::string tmpl = (fs::temp_directory_path() / "quibbet-settings-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+// Each benchmark's settings in a folder of its own.
+struct BenchDir : qbtest::TempDir {
+    BenchDir() : qbtest::TempDir("quibbet-settings-bench") {}
 };
 
 // The bare baseline: what the store does for one write, minus the store.

@@ -21,30 +21,17 @@
 #include "platform/app/Headless.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        // Memory-backed where there is one: the table opens and syncs hundreds of files.
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string tmpl = (base / "quibbet-faults-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+// Memory-backed where there is one: the table opens and syncs hundreds of files.
+fs::path scratchBase() {
+    std::error_code ec;
+    return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
 
 // ---- the shim ------------------------------------------------------------------------------
 
@@ -242,7 +229,7 @@ TEST(SettingsFaults, EveryFailingCallKeepsEveryCoin) {
                                           std::to_string(nth);
                 SCOPED_TRACE(label);
                 if (const char* only = std::getenv("QUIBBET_FAULT_ONLY"); only && label != only) continue;
-                TempDir dir;
+                qbtest::TempDir dir("quibbet-faults", scratchBase());
                 const fs::path file = dir.path() / "settings.db";
                 {
                     auto r = qb::openSqliteSettings(dir.path().string());

@@ -1,4 +1,4 @@
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder (or `base`), removed with everything in it.
 #pragma once
 #include <stdlib.h>
 
@@ -11,8 +11,9 @@ namespace qbtest {
 
 class TempDir {
 public:
-    explicit TempDir(const std::string& prefix = "quibbet") {
-        std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    explicit TempDir(const std::string& prefix = "quibbet",
+                     const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string tmpl = (base / (prefix + "-XXXXXX")).string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         path_ = tmpl;
     }
