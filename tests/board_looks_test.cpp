@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,33 +100,106 @@ std::vector<std::string> toyScenes() {
     return out;
 }
 
-// On a 720x1280 screen at 160 dpi (a dp is a pixel) every collider a finger can press spans
-// at least 48 dp along both of its sides, seen through the main camera.
+// The narrowest the convex outline of `pts` is across, which is where a finger has least room:
+// the smallest extent over the normals of the hull's edges.
+float silhouetteWidth(std::vector<glm::vec2> pts) {
+    std::sort(pts.begin(), pts.end(), [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<glm::vec2> hull(2 * pts.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (std::size_t i = pts.size() - 1, t = k + 1; i-- > 0;) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    hull.resize(k - 1);
+    float best = 1e9f;
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const glm::vec2 e = hull[(i + 1) % hull.size()] - hull[i];
+        const glm::vec2 n = glm::normalize(glm::vec2(-e.y, e.x));
+        float lo = 1e9f, hi = -1e9f;
+        for (glm::vec2 p : hull) lo = std::min(lo, glm::dot(p, n)), hi = std::max(hi, glm::dot(p, n));
+        best = std::min(best, hi - lo);
+    }
+    return best;
+}
+
+// The buttons that show a toy another way: another camera or another board.
+std::vector<std::string> viewButtons(qb::Engine& e) {
+    static const std::vector<std::string> kOps = {"changeCam", "changecam", "ChangeCameraPosition", "change_shape"};
+    std::vector<std::string> out;
+    std::function<void(qb::GameObject&, const std::string&)> walk = [&](qb::GameObject& o, const std::string& at) {
+        const std::string path = at.empty() ? o.name() : at + "/" + o.name();
+        if (const auto* b = o.getComponent<qb::Button>())
+            for (const auto& c : b->onClick)
+                if (std::find(kOps.begin(), kOps.end(), c.operation) != kOps.end()) out.push_back(path);
+        for (auto& k : o.children()) walk(*k, path);
+    };
+    for (auto& r : e.activeScene()->roots()) walk(*r, "");
+    return out;
+}
+
+// The narrowest a collider's best-seen face is on the screen.
+float smallestCollider(qb::Engine& e, std::string& which) {
+    const qb::Camera* cam = qb::Camera::main();
+    float smallest = 1e9f;
+    for (const qb::BoxCollider* c : e.liveColliders()) {
+        if (!c->isActiveAndEnabled()) continue;
+        // Judged on the face the player sees best, not the whole box, whose depth seen at a
+        // slant would count for room a finger does not have.
+        float across = 0;
+        for (int axis = 0; axis < 3; ++axis)
+            for (float side : {-0.5f, 0.5f}) {
+                std::vector<glm::vec2> face;
+                for (int k = 0; k < 4; ++k) {
+                    glm::vec3 q(0);
+                    q[axis] = side;
+                    q[(axis + 1) % 3] = k & 1 ? 0.5f : -0.5f;
+                    q[(axis + 2) % 3] = k & 2 ? 0.5f : -0.5f;
+                    const glm::vec3 world = c->transform().transformPoint(c->center + q * c->size);
+                    face.emplace_back(cam->worldToScreenPoint(world, e.screenSize()));
+                }
+                across = std::max(across, silhouetteWidth(face));
+            }
+        if (across < smallest) smallest = across, which = c->gameObject().name();
+    }
+    return smallest;
+}
+
+// At 160 dpi (a dp is a pixel) every collider a finger can press is at least 48 dp across, seen
+// through the main camera, in every view and board a toy offers: on the portrait screen the
+// toys were laid out for, and on the other shapes with the banner on, landscape the tightest.
 TEST(BoardLooks, EveryTappableColliderIsAFingerWide) {
     constexpr float kFinger = 48.0f;
+    struct Shape {
+        glm::vec2 size;
+        bool banner;
+    };
+    const Shape kShapes[] = {{{720, 1280}, false}, {{1280, 720}, true}, {{1080, 2400}, true}, {{1536, 2048}, true}};
     const std::vector<std::string> scenes = toyScenes();
     ASSERT_GE(scenes.size(), 5u);
     for (const std::string& scene : scenes) {
-        qbtest::ToyScene t(scene);
-        t.e.setScreenSize({720, 1280});
-        t.frames(1);
-        const qb::Camera* cam = qb::Camera::main();
-        ASSERT_TRUE(cam) << scene;
-        int seen = 0;
-        for (const qb::BoxCollider* c : t.e.liveColliders()) {
-            if (!c->isActiveAndEnabled()) continue;
-            const qb::Transform& tr = c->transform();
-            auto screen = [&](glm::vec3 local) {
-                return glm::vec2(cam->worldToScreenPoint(tr.transformPoint(local), t.e.screenSize()));
-            };
-            const glm::vec3 mid = c->center + glm::vec3(0, 0, 0.5f * c->size.z);  // its face towards the player
-            const glm::vec3 hx(0.5f * c->size.x, 0, 0), hy(0, 0.5f * c->size.y, 0);
-            const float across = std::min(glm::length(screen(mid + hx) - screen(mid - hx)),
-                                          glm::length(screen(mid + hy) - screen(mid - hy)));
-            EXPECT_GE(across, kFinger) << scene << ": " << c->gameObject().name();
-            ++seen;
+        std::vector<std::string> views{""};
+        {
+            qbtest::ToyScene t(scene);
+            for (const std::string& b : viewButtons(t.e)) views.push_back(b);
         }
-        EXPECT_GT(seen, 0) << scene;
+        for (const Shape& shape : kShapes)
+            for (const std::string& view : views) {
+                qbtest::ToyScene t(scene);
+                t.e.setScreenSize(shape.size);
+                if (shape.banner) t.e.ads().showBanner(qb::BannerKind::SmartBanner, qb::BannerPosition::Bottom);
+                if (!view.empty()) t.get<qb::Button>(view).click();
+                t.frames(2);
+                ASSERT_TRUE(qb::Camera::main()) << scene;
+                std::string which;
+                const float smallest = smallestCollider(t.e, which);
+                EXPECT_GE(smallest, kFinger) << scene << " " << view << " at " << shape.size.x << "x" << shape.size.y << ": " << which;
+                EXPECT_FALSE(which.empty()) << scene << ": nothing to press";
+            }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/render/CameraFit.h"
 #include "platform/render/Components.h"
 #include "platform/ui/Ui.h"
+#include "support/ToyScene.h"
 
 namespace {
 
@@ -82,21 +83,54 @@ TEST(CameraFit, EveryBoardLiesInTheFreePartOfEveryScreenShape) {
             // A board stepped back still fills a fair share of its room (less where a turn
             // reaching the screen's edge is what holds it back); an authored pose is the
             // author's, on the whole screen.
-            EXPECT_GE(std::max(share.x, share.y), f.fit().offset().z > 0 ? 0.6f : 0.45f) << str(share * 100.0f);
+            const bool moved = f.fit().offset() != glm::vec3(0) || f.cam().lensShift.get() != glm::vec2(0);
+            EXPECT_GE(std::max(share.x, share.y), moved ? 0.6f : 0.45f) << str(share * 100.0f);
         }
 }
 
-TEST(CameraFit, TheAuthoredPoseStaysWhereTheBoardFitsAndTheFitOnlyStepsBack) {
+TEST(CameraFit, TheAuthoredPoseStaysWhereTheBoardFitsAndLandscapeComesNoCloserThanUpright) {
     // Portrait without a banner is what the toys were laid out for.
     for (const char* scene : {"ShapeBoard", "Quibbet2", "Flame", "Rubber", "MidButton"}) {
         SCOPED_TRACE(scene);
         Fit f(scene, {720, 1280}, false);
         EXPECT_EQ(f.fit().offset(), glm::vec3(0));
+        EXPECT_EQ(f.cam().lensShift.get(), glm::vec2(0));
     }
-    // Landscape leaves less height: the camera moves, never forward.
+    // A taller phone with the banner: the camera only steps back.
+    {
+        Fit f("Quibbet3", {1080, 2400}, true);
+        EXPECT_GT(f.fit().offset().z, 0.0f);
+    }
+    // Landscape: the board moves aside by the lens, head-on, and comes closer than authored,
+    // but shows no taller than on the same screen held upright.
+    const float upright = Fit("Quibbet3", {720, 1280}, false).board().size().y;
     Fit f("Quibbet3", {1280, 720}, true);
-    EXPECT_NE(f.fit().offset(), glm::vec3(0));
-    EXPECT_GE(f.fit().offset().z, 0.0f);
+    const glm::quat authored = f.cam().transform().rotation();
+    EXPECT_LT(f.fit().offset().z, 0.0f);
+    EXPECT_EQ(f.fit().offset().x, 0.0f);
+    EXPECT_EQ(f.fit().offset().y, 0.0f);
+    EXPECT_LT(f.cam().lensShift.get().x, 0.0f);  // left of the column on the right
+    EXPECT_EQ(f.cam().transform().rotation(), authored);
+    const float tall = f.board().size().y;
+    EXPECT_GT(tall, 1.2f * upright * 720.0f / 1280.0f);  // larger than the authored pose would show it
+    EXPECT_LE(tall, upright + 1.0f);
+}
+
+// A shifted lens moves what a press reaches with what is drawn: the ray through a world
+// point's screen position passes through that point.
+TEST(CameraFit, APressLandsWhereAShiftedLensDrawsTheBoard) {
+    Fit f("Foot", {1280, 720}, true);
+    ASSERT_NE(f.cam().lensShift.get(), glm::vec2(0));
+    const glm::vec2 screen = f.e.screenSize();
+    for (const glm::vec3& p : f.fit().restPoints()) {
+        const glm::vec3 s = f.cam().worldToScreenPoint(p, screen);
+        const qb::Ray r = f.cam().screenPointToRay(glm::vec2(s), screen);
+        const glm::vec3 along = r.origin + r.direction * glm::dot(p - r.origin, r.direction);
+        ASSERT_LT(glm::distance(along, p), 1e-3f * glm::distance(p, r.origin)) << str(glm::vec2(s));
+    }
+    // And a tap on the smallest toe presses it.
+    ASSERT_EQ(f.run.runLine("hold Foot/layer1/dimple1 3"), "");
+    EXPECT_GT(qb::firstBlendWeight(*f.e.findPath("Foot/layer1/dimple1")), 0.0f);
 }
 
 TEST(CameraFit, AResizeRefitsAndTheSameSizeAgainGivesTheSamePose) {
@@ -106,9 +140,11 @@ TEST(CameraFit, AResizeRefitsAndTheSameSizeAgainGivesTheSamePose) {
     f.run.frames(1);
     const glm::vec3 landscape = f.cam().transform().position();
     EXPECT_GT(glm::distance(portrait, landscape), 0.5f);
+    EXPECT_NE(f.cam().lensShift.get(), glm::vec2(0));
     f.e.setScreenSize({720, 1280});
     f.run.frames(1);
     EXPECT_LT(glm::distance(f.cam().transform().position(), portrait), 1e-4f);
+    EXPECT_EQ(f.cam().lensShift.get(), glm::vec2(0));
 }
 
 // The board turns in every frame of a flip: the camera holds still, and each pose of the turn
@@ -174,6 +210,47 @@ TEST(CameraFit, ACanvasClearOfTheBannerLaysItsBottomAboveIt) {
     f.e.ads().showBanner(qb::BannerKind::SmartBanner, qb::BannerPosition::Top);
     EXPECT_NEAR(rectIn(f, coins).min.y, coinsBare.min.y + h, 0.01f);
     EXPECT_NEAR(rectIn(f, panel).max.y, panelBare.max.y, 0.01f);
+}
+
+// In landscape a toy canvas lays its portrait layout out in a column at the right edge, 1080
+// units wide, so each piece keeps its place in the column and the board gets the rest; a
+// screen barely wider than tall has no room for both and lays out as portrait.
+TEST(CameraFit, ALandscapeCanvasLaysItsLayoutOutInAColumnAtTheRight) {
+    const char* pieces[] = {"Canvas/HomeButton", "Canvas/UIGroup/CoinPanel", "Canvas/UIGroup/BasePanel"};
+    const auto units = [](Fit& f, const char* p) {
+        const glm::vec2 screen = f.e.screenSize();
+        const float s = f.e.findPath("Canvas")->getComponent<qb::Canvas>()->scaleFor(screen);
+        const qb::ScreenRect r = qb::Ui::screenRect(*f.e.findPath(p), screen);
+        return std::make_pair(r.min / s, r.max / s);
+    };
+    Fit portrait("ShapeBoard", {1080, 1920}, false);
+    Fit wide("ShapeBoard", {1920, 1080}, false);
+    const float columnLeft = 1920.0f - 1080.0f;
+    for (const char* p : pieces) {
+        SCOPED_TRACE(p);
+        const auto [pmin, pmax] = units(portrait, p);
+        const auto [wmin, wmax] = units(wide, p);
+        EXPECT_NEAR(wmin.x, pmin.x + columnLeft, 0.01f);
+        EXPECT_NEAR(wmax.x, pmax.x + columnLeft, 0.01f);
+        EXPECT_GE(wmin.y, 0.0f);
+        EXPECT_LE(wmax.y, 1080.0f);
+    }
+    // Top pieces keep their distance from the top, bottom pieces from the bottom.
+    EXPECT_NEAR(units(wide, pieces[0]).first.y, units(portrait, pieces[0]).first.y, 0.01f);
+    EXPECT_NEAR(1080.0f - units(wide, pieces[2]).second.y, 1920.0f - units(portrait, pieces[2]).second.y, 0.01f);
+    // 1000x900 would leave the board less than half a column: laid out across the screen.
+    Fit squarish("ShapeBoard", {1000, 900}, false);
+    const auto [smin, smax] = units(squarish, pieces[0]);
+    EXPECT_NEAR(smin.x, units(portrait, pieces[0]).first.x, 0.01f);
+}
+
+TEST(CameraFit, ANegativeLandscapeColumnIsRefused) {
+    const std::string all = qbtest::contractProblems("ShapeBoard", [](qb::Scene& s) {
+        for (auto& r : s.roots())
+            if (auto* c = r->getComponent<qb::Canvas>()) c->landscapeColumn = -1;
+    });
+    EXPECT_NE(all.find("landscapeColumn"), std::string::npos) << all;
+    EXPECT_NE(all.find("must not be negative"), std::string::npos) << all;
 }
 
 }  // namespace

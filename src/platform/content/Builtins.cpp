@@ -158,7 +158,9 @@ QB_REGISTER(Canvas) {
     t.engine()
         .field("referenceResolution", &Canvas::referenceResolution)
         .field("sortingOrder", &Canvas::sortingOrder)
-        .field("clearOfBanner", &Canvas::clearOfBanner);
+        .field("clearOfBanner", &Canvas::clearOfBanner)
+        .field("landscapeColumn", &Canvas::landscapeColumn);
+    t.contract([](Canvas& c, Contract& k) { k.require(c.landscapeColumn >= 0, "landscapeColumn", "must not be negative"); });
 }
 QB_REGISTER(UiRect) {
     t.engine()

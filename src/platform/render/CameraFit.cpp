@@ -92,7 +92,7 @@ struct Range {
     float nearest(float v) const { return std::clamp(v, lo, hi); }
 };
 
-// The sideways offsets that keep every bound in its rectangle with the camera moved back by
+// The lens shifts that keep every bound in its rectangle with the camera moved back by
 // `back`; false when some point would be behind the near plane.
 bool offsets(const std::vector<Bound>& bounds, float back, float tanX, float tanY, float nearest, Range& x,
              Range& y) {
@@ -101,11 +101,12 @@ bool offsets(const std::vector<Bound>& bounds, float back, float tanX, float tan
     for (const Bound& b : bounds) {
         const float depth = b.p.z + back;
         if (depth < nearest) return false;
-        // left <= (p.x - dx) / (depth * tanX) <= right, and the same upwards.
-        x.lo = std::max(x.lo, b.p.x - b.rect.y * tanX * depth);
-        x.hi = std::min(x.hi, b.p.x - b.rect.x * tanX * depth);
-        y.lo = std::max(y.lo, b.p.y - b.rect.w * tanY * depth);
-        y.hi = std::min(y.hi, b.p.y - b.rect.z * tanY * depth);
+        // left <= p.x / (depth * tanX) + shift <= right, and the same upwards.
+        const float u = b.p.x / (depth * tanX), v = b.p.y / (depth * tanY);
+        x.lo = std::max(x.lo, b.rect.x - u);
+        x.hi = std::min(x.hi, b.rect.y - u);
+        y.lo = std::max(y.lo, b.rect.z - v);
+        y.hi = std::min(y.hi, b.rect.w - v);
     }
     return true;
 }
@@ -268,14 +269,24 @@ void CameraFit::refit() {
 
     room_ = {{0, 0}, screen};
     glm::vec3 off(0);
+    glm::vec2 shift(0);
     if (!rest.empty()) {
         const float tanY = std::tan(glm::radians(cam->fieldOfView.get()) * 0.5f);
         const float tanX = tanY * screen.x / screen.y;
         const float nearest = cam->nearClip.get() * 1.5f;
         Range x, y;
         // As authored: the board's screen box clear of every block, every pose on screen.
-        bool authoredFits = offsets(boundsIn(turnRect), 0, tanX, tanY, nearest, x, y) && x.lo <= 0 && x.hi >= 0 &&
-                            y.lo <= 0 && y.hi >= 0;
+        // On a screen wider than tall the authored (portrait) pose shows the board small, so
+        // the camera may also come closer, as far as the board would look on the same screen
+        // held upright: its nearest point at no less than height/width of its authored depth.
+        float minBack = 0.0f;
+        if (screen.x > screen.y) {
+            float zmin = 1e30f;
+            for (const glm::vec3& p : rest) zmin = std::min(zmin, local(p).z);
+            minBack = -(1.0f - screen.y / screen.x) * std::max(zmin, 0.0f);
+        }
+        bool authoredFits = minBack == 0.0f && offsets(boundsIn(turnRect), 0, tanX, tanY, nearest, x, y) &&
+                            x.lo <= 0 && x.hi >= 0 && y.lo <= 0 && y.hi >= 0;
         if (authoredFits) {
             ScreenRect box{glm::vec2(1e30f), glm::vec2(-1e30f)};
             for (const glm::vec3& p : rest) {
@@ -289,7 +300,7 @@ void CameraFit::refit() {
         }
         if (!authoredFits) {
             // In each free rectangle, the least step back that makes room (the room only grows
-            // with it), then the sideways offset nearest the authored one; the rectangle that
+            // with it), then the lens shift that centres the board there; the rectangle that
             // lets the board stay largest wins.
             float bestBack = 1e30f;
             for (const ScreenRect& free : freeRects(screen, blocked)) {
@@ -297,30 +308,32 @@ void CameraFit::refit() {
                 const float gap = margin * std::min(size.x, size.y);
                 if (size.x <= 2 * gap || size.y <= 2 * gap) continue;
                 const std::vector<Bound> bounds = boundsIn(ndcRect(free.min + gap, free.max - gap, screen));
-                float lo = 0.0f, hi = 1.0f;
+                float lo = minBack, hi = 1.0f;
                 const float far = std::min(cam->farClip.get(), bestBack);
                 while (!fits(bounds, hi, tanX, tanY, nearest, x, y) && hi < far) hi *= 2.0f;
                 if (!fits(bounds, hi, tanX, tanY, nearest, x, y)) continue;
-                if (fits(bounds, 0.0f, tanX, tanY, nearest, x, y)) hi = 0.0f;
+                if (fits(bounds, minBack, tanX, tanY, nearest, x, y)) hi = minBack;
                 for (int i = 0; i < 40 && hi - lo > 1e-4f; ++i) {
                     const float mid = 0.5f * (lo + hi);
                     (fits(bounds, mid, tanX, tanY, nearest, x, y) ? hi : lo) = mid;
                 }
                 fits(bounds, hi, tanX, tanY, nearest, x, y);
-                const glm::vec3 o{x.nearest(0.0f), y.nearest(0.0f), hi};
+                const glm::vec3 o{0.5f * (x.lo + x.hi), 0.5f * (y.lo + y.hi), hi};
                 const bool better = hi < bestBack - 1e-3f ||
-                                    (hi < bestBack + 1e-3f && glm::length(glm::vec2(o)) < glm::length(glm::vec2(off)));
+                                    (hi < bestBack + 1e-3f && glm::length(glm::vec2(o)) < glm::length(shift));
                 if (better) {
                     bestBack = hi;
-                    off = o;
+                    off = {0, 0, hi};
+                    shift = glm::vec2(o);
                     room_ = free;
                 }
             }
         }
     }
     offset_ = off;
-    const glm::vec3 target = authoredPos_ + right * off.x + up * off.y + back * off.z;
+    const glm::vec3 target = authoredPos_ + back * off.z;
     if (transform().position() != target) transform().setPosition(target);
+    if (cam->lensShift.get() != shift) cam->lensShift = shift;
 }
 
 }  // namespace qb

@@ -1,8 +1,9 @@
 // Keeps a board in view whatever the screen's shape: on the camera's object, it moves the
-// camera back along its view (and sideways, if that is enough) until the renderers under the
-// framed objects lie inside the part of the screen the UI leaves free. A pose that already
-// frames them is left exactly as authored, so a layout made for one screen stays as it is
-// there.
+// camera along its view and shifts its lens until the renderers under the framed objects lie
+// inside the part of the screen the UI leaves free, seen head-on as authored. A pose that
+// already frames them on a screen taller than wide is left exactly as authored, so a layout
+// made for one screen stays as it is there. On a wider screen the camera may also come closer,
+// so the board is not left small beside the UI.
 //
 // It fits again only when the screen's size, the banner or what is drawn under the framed
 // objects (which renderers, which meshes) changes, never because something moved: a press or
@@ -50,7 +51,8 @@ public:
 
     /// Fits now for the engine's screen, whatever changed or not.
     void refit();
-    /// The camera's offset from its authored pose in its own axes (x right, y up, z back).
+    /// The camera's offset from its authored pose in its own axes (z back, negative when it
+    /// came closer); the sideways part of a fit is the camera's lens shift.
     glm::vec3 offset() const { return offset_; }
     /// What the board keeps clear of on a screen of this size, in pixels (origin top-left).
     std::vector<ScreenRect> blocks(glm::vec2 screen) const;

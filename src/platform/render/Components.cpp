@@ -13,7 +13,10 @@ glm::mat4 Camera::view() const {
 }
 
 glm::mat4 Camera::projection(float aspect) const {
-    return glm::perspective(glm::radians(fieldOfView.get()), aspect, nearClip.get(), farClip.get());
+    const glm::mat4 p = glm::perspective(glm::radians(fieldOfView.get()), aspect, nearClip.get(), farClip.get());
+    const glm::vec2 shift = lensShift.get();
+    if (shift == glm::vec2(0)) return p;
+    return glm::translate(glm::mat4(1.0f), glm::vec3(shift, 0.0f)) * p;
 }
 
 Ray Camera::screenPointToRay(glm::vec2 p, glm::vec2 screen) const {

@@ -20,6 +20,10 @@ public:
     Drawn<float> farClip{1000.0f};
     Drawn<glm::vec4> backgroundTop{glm::vec4(0.93f, 0.90f, 1.0f, 1)};
     Drawn<glm::vec4> backgroundBottom{glm::vec4(0.80f, 0.88f, 1.0f, 1)};
+    /// Where the picture's centre sits, in normalised screen units (the screen is 2 across):
+    /// a shifted lens draws off-centre without turning the view, so what it frames is seen
+    /// head-on wherever it lands on the screen.
+    Drawn<glm::vec2> lensShift{glm::vec2(0)};
 
     glm::mat4 view() const;
     glm::mat4 projection(float aspect) const;

@@ -92,6 +92,11 @@ ScreenRect screenRect(const GameObject& o, glm::vec2 screen) {
         if (banner.min.y <= 0.0f) root.min.y = banner.max.y / s;
         else root.max.y = banner.min.y / s;
     }
+    // Only where the board keeps at least half a column of its own; a screen barely wider than
+    // tall lays out as portrait.
+    const float column = c->landscapeColumn;
+    if (column > 0 && screen.x > screen.y && root.max.x - root.min.x >= 1.5f * column)
+        root.min.x = root.max.x - column;
     const ScreenRect r = canvasRect(o, root);
     return {r.min * s, r.max * s};
 }

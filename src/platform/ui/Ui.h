@@ -28,6 +28,10 @@ public:
     /// Lays the canvas out in the screen less the ads banner's strip while a banner is on
     /// screen, so nothing anchored to that edge sits under it.
     bool clearOfBanner = false;
+    /// Canvas units (0: off). On a screen wider than tall with room for a board beside it, the
+    /// canvas lays out in a column this wide at the right edge, so a portrait layout keeps its
+    /// shape there and leaves the rest of the screen to the board.
+    float landscapeColumn = 0;
     /// Canvas units to screen pixels for a screen of the given size.
     float scaleFor(glm::vec2 screen) const;
 };
