@@ -89,7 +89,6 @@ struct Bound {
 struct Range {
     float lo = -1e30f, hi = 1e30f;
     bool empty() const { return lo > hi; }
-    float nearest(float v) const { return std::clamp(v, lo, hi); }
 };
 
 // The lens shifts that keep every bound in its rectangle with the camera moved back by
