@@ -238,6 +238,15 @@ TEST(CameraFit, ALandscapeCanvasLaysItsLayoutOutInAColumnAtTheRight) {
     // Top pieces keep their distance from the top, bottom pieces from the bottom.
     EXPECT_NEAR(units(wide, pieces[0]).first.y, units(portrait, pieces[0]).first.y, 0.01f);
     EXPECT_NEAR(1080.0f - units(wide, pieces[2]).second.y, 1920.0f - units(portrait, pieces[2]).second.y, 0.01f);
+    // The board keeps out of the whole column, also where the column holds only a few
+    // buttons and there would be room between them.
+    for (const char* scene : {"FourButtons", "MidButton", "Rubber", "ShapeBoard"}) {
+        Fit f(scene, {1280, 720}, true);
+        qb::ScreenRect column;
+        ASSERT_TRUE(qb::Ui::columnRect(*f.e.findPath("Canvas")->getComponent<qb::Canvas>(), {1280, 720}, column));
+        EXPECT_NEAR(column.min.x, 560.0f, 0.5f);  // 1080 units at 2/3 px a unit from the right
+        EXPECT_LE(f.board().max.x, column.min.x + 1) << scene;
+    }
     // 1000x900 would leave the board less than half a column: laid out across the screen.
     Fit squarish("ShapeBoard", {1000, 900}, false);
     const auto [smin, smax] = units(squarish, pieces[0]);

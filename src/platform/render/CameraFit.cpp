@@ -180,6 +180,7 @@ void CameraFit::captureAuthored() {
 
 std::vector<ScreenRect> CameraFit::blocks(glm::vec2 screen) const {
     std::vector<ScreenRect> out;
+    std::vector<const Canvas*> columns;
     for (const Ref<GameObject>& r : clearOf) {
         const GameObject* o = r.get();
         if (!o || o->isDestroyed()) continue;
@@ -187,6 +188,14 @@ std::vector<ScreenRect> CameraFit::blocks(glm::vec2 screen) const {
         u.min = glm::max(u.min, glm::vec2(0));
         u.max = glm::min(u.max, screen);
         if (u.max.x > u.min.x && u.max.y > u.min.y) out.push_back(u);
+        // A canvas laid out in a column keeps all of it: the board does not slip in between
+        // the buttons there.
+        const Canvas* c = nullptr;
+        for (const GameObject* g = o; g && !c; g = g->parent()) c = g->getComponent<Canvas>();
+        if (c && std::find(columns.begin(), columns.end(), c) == columns.end()) {
+            columns.push_back(c);
+            if (ScreenRect col; Ui::columnRect(*c, screen, col)) out.push_back(col);
+        }
     }
     ScreenRect banner;
     if (Ui::bannerStrip(screen, banner)) out.push_back(banner);

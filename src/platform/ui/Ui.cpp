@@ -82,23 +82,40 @@ void collect(GameObject& o, std::vector<GameObject*>& out) {
 }
 }  // namespace
 
-ScreenRect screenRect(const GameObject& o, glm::vec2 screen) {
-    Canvas* c = canvasOf(o);
-    if (!c) return {};
-    const float s = c->scaleFor(screen);
+namespace {
+// The canvas's own rectangle in canvas units: the screen, less the banner's strip for a canvas
+// clear of it, narrowed to the column on a landscape screen with room for one.
+ScreenRect rootRect(const Canvas& c, glm::vec2 screen, float s) {
     ScreenRect root{{0, 0}, screen / s};
     ScreenRect banner;
-    if (c->clearOfBanner && bannerStrip(screen, banner)) {
+    if (c.clearOfBanner && bannerStrip(screen, banner)) {
         if (banner.min.y <= 0.0f) root.min.y = banner.max.y / s;
         else root.max.y = banner.min.y / s;
     }
     // Only where the board keeps at least half a column of its own; a screen barely wider than
     // tall lays out as portrait.
-    const float column = c->landscapeColumn;
+    const float column = c.landscapeColumn;
     if (column > 0 && screen.x > screen.y && root.max.x - root.min.x >= 1.5f * column)
         root.min.x = root.max.x - column;
-    const ScreenRect r = canvasRect(o, root);
+    return root;
+}
+}  // namespace
+
+ScreenRect screenRect(const GameObject& o, glm::vec2 screen) {
+    Canvas* c = canvasOf(o);
+    if (!c) return {};
+    const float s = c->scaleFor(screen);
+    const ScreenRect r = canvasRect(o, rootRect(*c, screen, s));
     return {r.min * s, r.max * s};
+}
+
+bool columnRect(const Canvas& c, glm::vec2 screen, ScreenRect& out) {
+    const float s = c.scaleFor(screen);
+    const ScreenRect root = rootRect(c, screen, s);
+    if (root.min.x <= 0.0f) return false;
+    // The whole height: the banner's strip is kept clear on its own.
+    out = {{root.min.x * s, 0.0f}, {screen.x, screen.y}};
+    return true;
 }
 
 ScreenRect hitRect(const GameObject& o, glm::vec2 screen) {

@@ -122,6 +122,9 @@ namespace Ui {
 ScreenRect screenRect(const GameObject& o, glm::vec2 screen);
 /// Where a press reaches the object: its screen rectangle, grown by its button's hitPadding.
 ScreenRect hitRect(const GameObject& o, glm::vec2 screen);
+/// The column a canvas with a landscapeColumn lays out in on this screen, in pixels; false
+/// where it lays out across the whole screen.
+bool columnRect(const Canvas& c, glm::vec2 screen, ScreenRect& out);
 /// The strip of the screen the ads banner covers; false while no banner is on screen.
 bool bannerStrip(glm::vec2 screen, ScreenRect& out);
 /// The rectangle a UI object is clipped to (its scrolling views' viewports); false if none.
