@@ -116,6 +116,7 @@ float silhouetteWidth(std::vector<glm::vec2> pts) {
         hull[k++] = pts[i];
     }
     hull.resize(k - 1);
+    if (hull.size() < 3) return 0.0f;  // seen edge-on: no room at all
     float best = 1e9f;
     for (std::size_t i = 0; i < hull.size(); ++i) {
         const glm::vec2 e = hull[(i + 1) % hull.size()] - hull[i];
