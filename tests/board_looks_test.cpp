@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,14 +131,9 @@ float silhouetteWidth(std::vector<glm::vec2> pts) {
 std::vector<std::string> viewButtons(qb::Engine& e) {
     static const std::vector<std::string> kOps = {"changeCam", "changecam", "ChangeCameraPosition", "change_shape"};
     std::vector<std::string> out;
-    std::function<void(qb::GameObject&, const std::string&)> walk = [&](qb::GameObject& o, const std::string& at) {
-        const std::string path = at.empty() ? o.name() : at + "/" + o.name();
-        if (const auto* b = o.getComponent<qb::Button>())
-            for (const auto& c : b->onClick)
-                if (std::find(kOps.begin(), kOps.end(), c.operation) != kOps.end()) out.push_back(path);
-        for (auto& k : o.children()) walk(*k, path);
-    };
-    for (auto& r : e.activeScene()->roots()) walk(*r, "");
+    for (const std::string& path : qbtest::pathsWith<qb::Button>(*e.activeScene()))
+        for (const auto& c : e.findPath(path)->getComponent<qb::Button>()->onClick)
+            if (std::find(kOps.begin(), kOps.end(), c.operation) != kOps.end()) out.push_back(path);
     return out;
 }
 

@@ -4,7 +4,6 @@
 // log line may report a failure, and nothing may crash.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,23 +12,12 @@
 #include "platform/physics/Physics.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Ui.h"
+#include "support/ToyScene.h"
 
 namespace {
 
 // What a log line says when a step failed or content reached nothing.
 const char* const kFailures[] = {"abandoned", "is empty", "no object at", " has no "};
-
-// Paths of the scene's objects that carry a T, in tree order.
-template <class T>
-std::vector<std::string> pathsWith(const qb::Scene& scene) {
-    std::vector<std::string> out;
-    std::function<void(qb::GameObject&)> walk = [&](qb::GameObject& o) {
-        if (o.getComponent<T>()) out.push_back(qb::pathOf(o));
-        for (auto& k : o.children()) walk(*k);
-    };
-    for (auto& r : scene.roots()) walk(*r);
-    return out;
-}
 
 // Plays `scene` of the content in `dir`; returns every problem seen, empty when it played clean.
 std::vector<std::string> play(const std::string& dir, const std::string& scene, int* pressedOut = nullptr) {
@@ -42,8 +30,8 @@ std::vector<std::string> play(const std::string& dir, const std::string& scene, 
     };
     line("seconds 1");
     std::vector<std::string> presses;
-    for (auto& p : pathsWith<qb::BoxCollider>(*e.activeScene())) presses.push_back("tap " + p);
-    for (auto& p : pathsWith<qb::Button>(*e.activeScene())) presses.push_back("click " + p);
+    for (auto& p : qbtest::pathsWith<qb::BoxCollider>(*e.activeScene())) presses.push_back("tap " + p);
+    for (auto& p : qbtest::pathsWith<qb::Button>(*e.activeScene())) presses.push_back("click " + p);
     int pressed = 0;
     for (const std::string& press : presses) {
         if (pressed == 150) break;  // bounded however large a scene grows

@@ -77,6 +77,18 @@ public:
     qb::ScriptRunner run{e};
 };
 
+/// Paths of the scene's objects that carry a T, in tree order.
+template <class T>
+std::vector<std::string> pathsWith(const qb::Scene& scene) {
+    std::vector<std::string> out;
+    std::function<void(qb::GameObject&)> walk = [&](qb::GameObject& o) {
+        if (o.getComponent<T>()) out.push_back(qb::pathOf(o));
+        for (auto& k : o.children()) walk(*k);
+    };
+    for (auto& r : scene.roots()) walk(*r);
+    return out;
+}
+
 /// Builds a scene of the real content, breaks it, and returns every build and contract problem,
 /// one a line ("" when there is none).
 inline std::string contractProblems(const std::string& scene, const std::function<void(qb::Scene&)>& breakIt) {

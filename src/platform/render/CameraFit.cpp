@@ -190,8 +190,7 @@ std::vector<ScreenRect> CameraFit::blocks(glm::vec2 screen) const {
         if (u.max.x > u.min.x && u.max.y > u.min.y) out.push_back(u);
         // A canvas laid out in a column keeps all of it: the board does not slip in between
         // the buttons there.
-        const Canvas* c = nullptr;
-        for (const GameObject* g = o; g && !c; g = g->parent()) c = g->getComponent<Canvas>();
+        const Canvas* c = Ui::canvasOf(*o);
         if (c && std::find(columns.begin(), columns.end(), c) == columns.end()) {
             columns.push_back(c);
             if (ScreenRect col; Ui::columnRect(*c, screen, col)) out.push_back(col);

@@ -45,13 +45,13 @@ void Button::click() {
 
 namespace Ui {
 
-namespace {
 Canvas* canvasOf(const GameObject& o) {
     for (const GameObject* g = &o; g; g = g->parent())
         if (auto* c = g->getComponent<Canvas>()) return c;
     return nullptr;
 }
 
+namespace {
 // Rectangle in canvas units, inside the canvas's own rectangle `root`.
 ScreenRect canvasRect(const GameObject& o, const ScreenRect& root) {
     if (o.getComponent<Canvas>() || !o.parent()) return root;

@@ -118,6 +118,8 @@ public:
 };
 
 namespace Ui {
+/// The canvas a UI object lays out in: its own or its nearest ancestor's, if any.
+Canvas* canvasOf(const GameObject& o);
 /// Screen rectangle of a UI object (through its UiRect chain up to the canvas).
 ScreenRect screenRect(const GameObject& o, glm::vec2 screen);
 /// Where a press reaches the object: its screen rectangle, grown by its button's hitPadding.
