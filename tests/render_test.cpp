@@ -280,6 +280,32 @@ TEST(RenderProgram, ScreenshotAndDemoWritePictures) {
         EXPECT_NE(out.find("demo: wrote " + f.string()), std::string::npos) << out;
     }
     EXPECT_NE(out.find("demo: 7 coins earned"), std::string::npos) << out;
+
+    // Without --screenshot nothing lands where the player stands: the pictures go to a new
+    // folder under the temporary folder, and the output names it.
+    const fs::path here = dir / "here", tmp = dir / "tmp";
+    fs::create_directories(here);
+    fs::create_directories(tmp);
+    r = qbtest::runShell("cd " + here.string() + " && TMPDIR=" + tmp.string() + " " + QUIBBET_BINARY +
+                         " --headless --demo --size 180x320");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(fs::is_empty(here)) << r.output;
+    const std::string mark = "demo: pictures in ";
+    const auto at = r.output.find(mark);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const fs::path folder = r.output.substr(at + mark.size(), r.output.find('\n', at) - at - mark.size());
+    EXPECT_EQ(folder.parent_path(), tmp) << r.output;
+    int pictures = 0;
+    for (const auto& f : fs::directory_iterator(folder)) pictures += f.path().extension() == ".png";
+    EXPECT_EQ(pictures, 6) << r.output;
+
+    // A display named but not there: the game's own line comes first, no library's complaint.
+    r = qbtest::runShell("cd " + here.string() + " && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR "
+                         "DISPLAY=:4321 TMPDIR=" + tmp.string() + " " + QUIBBET_BINARY + " --size 180x320 --data-dir " +
+                         (dir / "data").string());
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.rfind("quibbet: no display available; running the headless demo instead\n", 0), 0u) << r.output;
+    EXPECT_TRUE(fs::is_empty(here)) << r.output;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,8 +13,9 @@ struct ProgramRun {
     std::string output;  // stdout and stderr together
 };
 
-inline ProgramRun runQuibbet(const std::string& args) {
-    const std::string cmd = std::string(QUIBBET_BINARY) + " " + args + " 2>&1";
+// Runs a shell command line, its stderr folded into the output.
+inline ProgramRun runShell(const std::string& line) {
+    const std::string cmd = line + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     std::array<char, 4096> buf;
@@ -22,5 +23,7 @@ inline ProgramRun runQuibbet(const std::string& args) {
     const int status = p ? pclose(p) : -1;
     return {status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
+
+inline ProgramRun runQuibbet(const std::string& args) { return runShell(std::string(QUIBBET_BINARY) + " " + args); }
 
 }  // namespace qbtest

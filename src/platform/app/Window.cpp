@@ -237,6 +237,12 @@ bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay, StartupScreen
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");  // made, then dropped by SdlInputTranslator
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");  // the same GLES library as offscreen pictures
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Only the display systems the environment names: an X display that is not there must not
+    // fall through to Wayland, whose library prints its own complaint before our one line.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        const bool x = std::getenv("DISPLAY"), wayland = std::getenv("WAYLAND_DISPLAY");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x && wayland ? "x11,wayland" : x ? "x11" : "wayland");
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         noDisplay = true;
         return false;
