@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/app/Headless.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Components.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/Physics.h"
+#include "quibbet/Components.h"
+#include "quibbet/GameObject.h"
 #include "../tests/support/TempDir.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "platform/app/Headless.h"
-#include "platform/render/Components.h"
+#include "quibbet/Components.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/Offscreen.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/GameObject.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 //   - the storage cost of a frame with an award over 10,000 awards, with its tail (p99.9, max):
 //     checkpoints run on the store's helper thread, so no award pays for one; goal: under 2 ms;
 //   - getInt against one bare select.
-#include "platform/storage/SettingsStore.h"
+#include "quibbet/SettingsStore.h"
 #include "../tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>

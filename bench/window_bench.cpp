@@ -35,10 +35,10 @@
 
 #include "platform/app/Headless.h"
 #include "platform/app/Program.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Components.h"
+#include "quibbet/Physics.h"
+#include "quibbet/Components.h"
 #include "platform/render/Offscreen.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/GameObject.h"
 
 // Last: its macros (None, Status, ...) would clash with names above.
 #include <X11/Xlib.h>

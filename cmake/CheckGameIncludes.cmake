@@ -1,10 +1,10 @@
 # Fails when game code includes an engine header outside the game-facing set.
 #   cmake -DROOT=<source dir> -DALLOWED=<file, one header a line> [-DSTAMP=<file>] -P CheckGameIncludes.cmake
-# Game code is every file under ROOT/src/{core,toys,customization,views}.
+# Game code is every file under ROOT/src/game; headers under include/quibbet are always allowed.
 cmake_minimum_required(VERSION 3.20)
 file(STRINGS "${ALLOWED}" allowed)
 set(bad "")
-foreach(dir core toys customization views)
+foreach(dir game)
   file(GLOB_RECURSE files "${ROOT}/src/${dir}/*")
   foreach(f ${files})
     file(STRINGS "${f}" lines)

@@ -24,10 +24,10 @@ list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "/src/platform/web/")
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
-  src/core/*.cpp src/toys/*.cpp src/customization/*.cpp src/views/*.cpp)
+  src/game/*.cpp)
 
 add_library(quibbet_web_engine OBJECT ${PLATFORM_SOURCES} ${GAME_SOURCES} "${QUIBBET_FONT_CPP}")
-target_include_directories(quibbet_web_engine PUBLIC src)
+target_include_directories(quibbet_web_engine PUBLIC include src src/game)
 target_include_directories(quibbet_web_engine SYSTEM PUBLIC "${WEB_INCLUDE_DIR}")
 target_compile_definitions(quibbet_web_engine PUBLIC QUIBBET_CONTENT_DIR="/content")
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/Headless.h"
-#include "platform/services/Ads.h"
+#include "quibbet/Ads.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/animation/Animator.h"
+#include "quibbet/Animator.h"
 #include "platform/content/Content.h"
 #include "platform/render/Offscreen.h"
 #include "support/ToyScene.h"

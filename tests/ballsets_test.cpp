@@ -12,8 +12,8 @@
 
 #include "customization/QuibbetToyThreeChange.h"
 #include "platform/app/Headless.h"
-#include "platform/render/Components.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Components.h"
+#include "quibbet/Ui.h"
 
 namespace fs = std::filesystem;
 

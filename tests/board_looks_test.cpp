@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content/MeshTools.h"
-#include "platform/physics/Physics.h"
+#include "quibbet/Physics.h"
 #include "support/ToyScene.h"
 
 namespace {

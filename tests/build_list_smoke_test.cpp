@@ -9,9 +9,9 @@
 
 #include "platform/app/Engine.h"
 #include "platform/app/Headless.h"
-#include "platform/physics/Physics.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Physics.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 #include "support/ToyScene.h"
 
 namespace {

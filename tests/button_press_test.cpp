@@ -12,11 +12,11 @@
 #include "platform/app/CommandLine.h"
 #include "platform/app/Headless.h"
 #include "platform/app/Program.h"
-#include "platform/content/Registry.h"
+#include "quibbet/Registry.h"
 #include "platform/render/Offscreen.h"
-#include "platform/scene/Drawn.h"
+#include "quibbet/Drawn.h"
 #include "platform/ui/ScrollGrid.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Ui.h"
 
 class PressProbe : public qb::Component {
 public:

@@ -9,8 +9,8 @@
 
 #include "platform/app/Headless.h"
 #include "platform/render/CameraFit.h"
-#include "platform/render/Components.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Components.h"
+#include "quibbet/Ui.h"
 #include "support/ToyScene.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VibrationManager.h"
+#include "shell/VibrationManager.h"
 #include "customization/StoredChoices.h"
 #include "platform/app/Headless.h"
-#include "platform/content/Registry.h"
-#include "platform/render/Components.h"
+#include "quibbet/Registry.h"
+#include "quibbet/Components.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/ComfortSettings.h"
-#include "core/VibrationManager.h"
+#include "shell/ComfortSettings.h"
+#include "shell/VibrationManager.h"
 #include "platform/app/Headless.h"
 #include "platform/audio/Mixer.h"
 #include "support/RunProgram.h"

@@ -15,8 +15,8 @@
 #include "customization/BaseButton.h"
 #include "customization/ColourPanels.h"
 #include "platform/app/Headless.h"
-#include "platform/render/Components.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Components.h"
+#include "quibbet/Ui.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/input/Input.h"
+#include "quibbet/Input.h"
 #include "platform/input/SdlInput.h"
 
 namespace {

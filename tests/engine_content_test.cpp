@@ -8,11 +8,11 @@
 
 #include "platform/app/Engine.h"
 #include "platform/app/Program.h"
-#include "platform/content/Registry.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Components.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Registry.h"
+#include "quibbet/Physics.h"
+#include "quibbet/Components.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 
 namespace {
 

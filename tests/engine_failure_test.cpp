@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/app/Engine.h"
-#include "platform/content/Registry.h"
-#include "platform/scene/GameObject.h"
-#include "platform/scene/Scene.h"
+#include "quibbet/Registry.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Scene.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/app/Engine.h"
-#include "platform/content/Registry.h"
-#include "platform/input/Input.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Registry.h"
+#include "quibbet/Input.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 
 namespace {
 

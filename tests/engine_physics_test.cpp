@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/app/Engine.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Components.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/Physics.h"
+#include "quibbet/Components.h"
+#include "quibbet/GameObject.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/app/Headless.h"
-#include "platform/render/Components.h"
-#include "platform/scene/Drawn.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Components.h"
+#include "quibbet/Drawn.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 
 namespace {
 

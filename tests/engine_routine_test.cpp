@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/app/Engine.h"
-#include "platform/content/Registry.h"
-#include "platform/scene/GameObject.h"
-#include "platform/schedule/Routine.h"
+#include "quibbet/Registry.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Routine.h"
 
 namespace {
 

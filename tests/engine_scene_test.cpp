@@ -13,10 +13,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/app/Engine.h"
-#include "platform/content/Registry.h"
-#include "platform/core/MathUtil.h"
-#include "platform/scene/GameObject.h"
-#include "platform/scene/Scene.h"
+#include "quibbet/Registry.h"
+#include "quibbet/MathUtil.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Scene.h"
 
 namespace {
 

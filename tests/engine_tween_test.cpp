@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/app/Engine.h"
-#include "platform/core/MathUtil.h"
-#include "platform/scene/GameObject.h"
-#include "platform/tween/Tween.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/MathUtil.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Tween.h"
+#include "quibbet/Ui.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/LocalAdsShuffler.h"
-#include "core/unlockSystem.h"
+#include "shell/LocalAdsShuffler.h"
+#include "shell/unlockSystem.h"
 #include "platform/app/Headless.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Ui.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/app/Headless.h"
-#include "platform/core/MathUtil.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Components.h"
+#include "quibbet/MathUtil.h"
+#include "quibbet/Physics.h"
+#include "quibbet/Components.h"
 #include "toys/FlipBoard.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scene/Scene.h"
+#include "quibbet/Scene.h"
 #include "support/ToyScene.h"
 #include "toys/HoldBlend.h"
 

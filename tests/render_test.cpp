@@ -10,12 +10,12 @@
 #include <fstream>
 
 #include "platform/app/Headless.h"
-#include "platform/render/Components.h"
+#include "quibbet/Components.h"
 #include "platform/render/Offscreen.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/GameObject.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/Pictures.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Pictures.h"
+#include "quibbet/Ui.h"
 #include "support/RunProgram.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/Headless.h"
-#include "platform/content/Registry.h"
+#include "quibbet/Registry.h"
 #include "platform/ui/ScrollGrid.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Ui.h"
 
 class CardProbe : public qb::Component {
 public:

@@ -17,10 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/CoinLedger.h"
+#include "shell/CoinLedger.h"
 #include "platform/app/Headless.h"
-#include "platform/storage/SettingsStore.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/SettingsStore.h"
+#include "quibbet/Ui.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -22,8 +22,8 @@
 
 #include "support/TempDir.h"
 #include "platform/app/Headless.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 #include "support/RunProgram.h"
 
 namespace fs = std::filesystem;

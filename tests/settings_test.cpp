@@ -1,7 +1,7 @@
 // Stored settings: one set of semantic cases run against the memory and the SQLite store, then
 // what only the file can get wrong: durability across a kill, damaged files, failing writes.
 #include "support/TempDir.h"
-#include "platform/storage/SettingsStore.h"
+#include "quibbet/SettingsStore.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

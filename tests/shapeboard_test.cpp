@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/CoinLedger.h"
-#include "core/VibrationManager.h"
-#include "core/quibbetgamemanager.h"
+#include "shell/CoinLedger.h"
+#include "shell/VibrationManager.h"
+#include "shell/quibbetgamemanager.h"
 #include "platform/app/Headless.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Components.h"
+#include "quibbet/Physics.h"
+#include "quibbet/Components.h"
 #include "toys/Quibbet.h"
 
 namespace {

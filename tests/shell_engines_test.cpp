@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/AdsHandler.h"
-#include "core/VibrationManager.h"
+#include "shell/AdsHandler.h"
+#include "shell/VibrationManager.h"
 #include "platform/app/Headless.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/AdsHandler.h"
+#include "shell/AdsHandler.h"
 #include "platform/app/Headless.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Ui.h"
 
 namespace fs = std::filesystem;
 

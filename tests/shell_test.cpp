@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/AdsHandler.h"
-#include "core/QuibbetUIManager.h"
+#include "shell/AdsHandler.h"
+#include "shell/QuibbetUIManager.h"
 #include "platform/app/Headless.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Ui.h"
 
 namespace {
 

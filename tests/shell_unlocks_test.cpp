@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/LocalAdsShuffler.h"
-#include "core/RewardedVideoAdsSingle.h"
+#include "shell/LocalAdsShuffler.h"
+#include "shell/RewardedVideoAdsSingle.h"
 #include "platform/app/Headless.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Ui.h"
 
 namespace fs = std::filesystem;
 

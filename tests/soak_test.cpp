@@ -21,9 +21,9 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "platform/app/Headless.h"
-#include "platform/scene/GameObject.h"
-#include "platform/scene/Scene.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Scene.h"
+#include "quibbet/Ui.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "customization/ChangeMaterialOne.h"
-#include "platform/content/Registry.h"
+#include "quibbet/Registry.h"
 #include "support/Boards.h"
 #include "toys/TiltBoards.h"
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/animation/Animator.h"
-#include "platform/scene/Scene.h"
+#include "quibbet/Animator.h"
+#include "quibbet/Scene.h"
 #include "support/ToyScene.h"
 #include "toys/TapButtonOne.h"
 

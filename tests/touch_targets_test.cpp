@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/Headless.h"
-#include "platform/scene/GameObject.h"
-#include "platform/services/Ads.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ads.h"
 #include "platform/ui/ScrollGrid.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Ui.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "platform/app/Program.h"
 #include "platform/app/WindowPacing.h"
-#include "platform/input/Input.h"
+#include "quibbet/Input.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 #include "platform/app/WindowSplash.h"
 #include "platform/content/Content.h"
-#include "platform/render/Components.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Components.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 #include "support/TempDir.h"
 #include "platform/render/Offscreen.h"
 

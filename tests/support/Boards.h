@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/core/MathUtil.h"
+#include "quibbet/MathUtil.h"
 #include "ToyScene.h"
 
 namespace qbtest {

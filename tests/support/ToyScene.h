@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/Headless.h"
-#include "platform/audio/AudioSource.h"
+#include "quibbet/AudioSource.h"
 #include "platform/content/Content.h"
-#include "platform/render/Components.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Components.h"
+#include "quibbet/Ui.h"
 
 namespace qbtest {
 

@@ -1,12 +1,12 @@
-#include "platform/animation/Animator.h"
+#include "quibbet/Animator.h"
 
 #include <cmath>
 #include <string>
 
 #include "platform/app/Engine.h"
-#include "platform/content/Registry.h"
-#include "platform/render/Components.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/Registry.h"
+#include "quibbet/Components.h"
+#include "quibbet/GameObject.h"
 
 namespace qb {
 

@@ -17,12 +17,12 @@
 
 #include "platform/core/Bounded.h"
 
-#include "platform/content/Registry.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Components.h"
+#include "quibbet/Registry.h"
+#include "quibbet/Physics.h"
+#include "quibbet/Components.h"
 #include "platform/scene/TreeWalk.h"
-#include "platform/storage/SettingsNotice.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/SettingsNotice.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

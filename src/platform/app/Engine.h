@@ -9,20 +9,20 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/audio/AudioSource.h"
+#include "quibbet/AudioSource.h"
 #include "platform/content/Content.h"
 #include "platform/core/Failure.h"
-#include "platform/core/Log.h"
-#include "platform/core/Random.h"
-#include "platform/input/Input.h"
-#include "platform/scene/Scene.h"
+#include "quibbet/Log.h"
+#include "quibbet/Random.h"
+#include "quibbet/Input.h"
+#include "quibbet/Scene.h"
 #include "platform/schedule/Background.h"
 #include "platform/schedule/Scheduler.h"
-#include "platform/services/Ads.h"
-#include "platform/services/Haptics.h"
-#include "platform/services/Links.h"
-#include "platform/storage/SettingsStore.h"
-#include "platform/tween/Tween.h"
+#include "quibbet/Ads.h"
+#include "quibbet/Haptics.h"
+#include "quibbet/Links.h"
+#include "quibbet/SettingsStore.h"
+#include "quibbet/Tween.h"
 
 namespace qb {
 

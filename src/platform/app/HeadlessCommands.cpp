@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/content/Registry.h"
-#include "platform/physics/Physics.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/Registry.h"
+#include "quibbet/Physics.h"
+#include "quibbet/GameObject.h"
 #include "platform/ui/ScrollGrid.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

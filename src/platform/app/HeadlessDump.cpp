@@ -3,14 +3,14 @@
 #include <cmath>
 #include <fstream>
 
-#include "platform/animation/Animator.h"
+#include "quibbet/Animator.h"
 #include "platform/app/Headless.h"
-#include "platform/audio/AudioSource.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Components.h"
-#include "platform/render/PointLight.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/AudioSource.h"
+#include "quibbet/Physics.h"
+#include "quibbet/Components.h"
+#include "quibbet/PointLight.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "platform/app/Headless.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/GameObject.h"
 
 namespace qb {
 

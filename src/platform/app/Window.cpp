@@ -28,12 +28,12 @@
 #include "platform/app/WindowSplash.h"
 #include "platform/audio/SdlAudio.h"
 #include "platform/input/SdlInput.h"
-#include "platform/render/Components.h"
+#include "quibbet/Components.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/Offscreen.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/GameObject.h"
 #include "platform/schedule/Background.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "platform/content/Content.h"
-#include "platform/content/FieldCodec.h"
-#include "platform/render/Components.h"
+#include "quibbet/FieldCodec.h"
+#include "quibbet/Components.h"
 #include "platform/render/Gl.h"
-#include "platform/ui/Pictures.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Pictures.h"
+#include "quibbet/Ui.h"
 #include "platform/ui/Font.h"
 
 namespace qb {

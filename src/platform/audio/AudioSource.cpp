@@ -1,4 +1,4 @@
-#include "platform/audio/AudioSource.h"
+#include "quibbet/AudioSource.h"
 
 #include "platform/app/Engine.h"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/audio/AudioSource.h"
+#include "quibbet/AudioSource.h"
 
 namespace qb {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/audio/AudioClip.h"
+#include "quibbet/AudioClip.h"
 #include "platform/content/ProceduralMesh.h"
 
 namespace qb {

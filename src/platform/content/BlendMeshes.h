@@ -5,7 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/content/ProceduralMesh.h"
-#include "platform/render/Mesh.h"
+#include "quibbet/Mesh.h"
 
 namespace qb {
 

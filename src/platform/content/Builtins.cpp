@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/audio/AudioSource.h"
-#include "platform/content/Registry.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Components.h"
-#include "platform/scene/GameObject.h"
-#include "platform/scene/Scene.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/AudioSource.h"
+#include "quibbet/Registry.h"
+#include "quibbet/Physics.h"
+#include "quibbet/Components.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Scene.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

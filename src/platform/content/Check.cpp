@@ -5,7 +5,7 @@
 
 #include "platform/app/Engine.h"
 #include "platform/app/Program.h"
-#include "platform/services/Ads.h"
+#include "quibbet/Ads.h"
 
 namespace qb {
 

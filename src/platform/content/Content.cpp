@@ -10,10 +10,10 @@
 
 #include "platform/audio/Synth.h"
 #include "platform/content/ProceduralMesh.h"
-#include "platform/content/Registry.h"
+#include "quibbet/Registry.h"
 #include "platform/core/Files.h"
-#include "platform/core/MathUtil.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/MathUtil.h"
+#include "quibbet/GameObject.h"
 
 namespace qb {
 

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/content/FieldCodec.h"
-#include "platform/scene/Scene.h"
+#include "quibbet/FieldCodec.h"
+#include "quibbet/Scene.h"
 
 namespace qb {
 

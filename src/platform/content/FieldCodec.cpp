@@ -1,10 +1,10 @@
-#include "platform/content/FieldCodec.h"
+#include "quibbet/FieldCodec.h"
 
 #include <cstdlib>
 
-#include "platform/content/Registry.h"
-#include "platform/scene/GameObject.h"
-#include "platform/scene/Scene.h"
+#include "quibbet/Registry.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Scene.h"
 
 namespace qb {
 

@@ -1,5 +1,5 @@
 // The names scene files use for the engine's enum-like values.
-#include "platform/content/FieldCodec.h"
+#include "quibbet/FieldCodec.h"
 
 namespace qb {
 

@@ -14,7 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/content/Generate.h"
-#include "platform/render/Mesh.h"
+#include "quibbet/Mesh.h"
 
 namespace qb {
 

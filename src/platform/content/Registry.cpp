@@ -1,10 +1,10 @@
-#include "platform/content/Registry.h"
+#include "quibbet/Registry.h"
 
 #include <cstdlib>
 
 #include "platform/core/Failure.h"
-#include "platform/core/Log.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/Log.h"
+#include "quibbet/GameObject.h"
 
 namespace qb {
 

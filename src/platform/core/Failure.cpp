@@ -1,7 +1,7 @@
 #include "platform/core/Failure.h"
 
-#include "platform/core/Log.h"
-#include "platform/scene/Ref.h"
+#include "quibbet/Log.h"
+#include "quibbet/Ref.h"
 
 namespace qb {
 

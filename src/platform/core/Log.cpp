@@ -1,4 +1,4 @@
-#include "platform/core/Log.h"
+#include "quibbet/Log.h"
 
 #include "platform/core/Bounded.h"
 

@@ -1,4 +1,4 @@
-#include "platform/core/MathUtil.h"
+#include "quibbet/MathUtil.h"
 
 namespace qb {
 

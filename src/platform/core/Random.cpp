@@ -1,4 +1,4 @@
-#include "platform/core/Random.h"
+#include "quibbet/Random.h"
 
 namespace qb {
 

@@ -1,4 +1,4 @@
-#include "platform/input/Input.h"
+#include "quibbet/Input.h"
 
 #include <algorithm>
 

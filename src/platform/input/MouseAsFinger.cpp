@@ -1,8 +1,8 @@
 // A scene component that asks the window to deliver the mouse's first button as a finger
 // while its scene runs, for toys that read fingers only (see InputSystem::mouseActsAsFinger).
 #include "platform/app/Engine.h"
-#include "platform/content/Registry.h"
-#include "platform/scene/Component.h"
+#include "quibbet/Registry.h"
+#include "quibbet/Component.h"
 
 namespace qb {
 

@@ -15,7 +15,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/input/Input.h"
+#include "quibbet/Input.h"
 
 namespace qb {
 

@@ -1,9 +1,9 @@
-#include "platform/physics/Physics.h"
+#include "quibbet/Physics.h"
 
 #include <cmath>
 
 #include "platform/app/Engine.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/GameObject.h"
 
 namespace qb {
 

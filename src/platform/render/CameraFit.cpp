@@ -6,12 +6,12 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/app/Engine.h"
-#include "platform/content/FieldCodec.h"
-#include "platform/content/Registry.h"
-#include "platform/render/Components.h"
-#include "platform/scene/Drawn.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/FieldCodec.h"
+#include "quibbet/Registry.h"
+#include "quibbet/Components.h"
+#include "quibbet/Drawn.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

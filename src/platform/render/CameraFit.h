@@ -15,9 +15,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/scene/Component.h"
-#include "platform/scene/Ref.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Component.h"
+#include "quibbet/Ref.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

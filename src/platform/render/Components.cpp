@@ -1,9 +1,9 @@
-#include "platform/render/Components.h"
+#include "quibbet/Components.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/app/Engine.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/GameObject.h"
 
 namespace qb {
 

@@ -9,9 +9,9 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/app/Engine.h"
-#include "platform/render/Components.h"
-#include "platform/render/PointLight.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/Components.h"
+#include "quibbet/PointLight.h"
+#include "quibbet/GameObject.h"
 #include "platform/ui/UiRenderer.h"
 
 namespace qb {

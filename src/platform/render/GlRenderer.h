@@ -21,7 +21,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/render/Gl.h"
-#include "platform/render/Mesh.h"
+#include "quibbet/Mesh.h"
 #include "platform/render/PointLightShading.h"
 
 namespace qb {

@@ -1,6 +1,6 @@
-#include "platform/render/PointLight.h"
+#include "quibbet/PointLight.h"
 
-#include "platform/content/Registry.h"
+#include "quibbet/Registry.h"
 
 using namespace qb;
 

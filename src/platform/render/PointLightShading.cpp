@@ -4,8 +4,8 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/render/PointLight.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/PointLight.h"
+#include "quibbet/GameObject.h"
 
 namespace qb {
 

@@ -1,4 +1,4 @@
-#include "platform/scene/Drawn.h"
+#include "quibbet/Drawn.h"
 
 #include <atomic>
 

@@ -1,11 +1,11 @@
-#include "platform/scene/GameObject.h"
+#include "quibbet/GameObject.h"
 
 #include <algorithm>
 #include <atomic>
 
 #include "platform/app/Engine.h"
-#include "platform/content/Registry.h"
-#include "platform/scene/Scene.h"
+#include "quibbet/Registry.h"
+#include "quibbet/Scene.h"
 
 namespace qb {
 

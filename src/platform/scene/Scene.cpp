@@ -1,4 +1,4 @@
-#include "platform/scene/Scene.h"
+#include "quibbet/Scene.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "platform/scene/Transform.h"
+#include "quibbet/Transform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/MathUtil.h"
-#include "platform/scene/Drawn.h"
-#include "platform/scene/GameObject.h"
-#include "platform/scene/Scene.h"
+#include "quibbet/MathUtil.h"
+#include "quibbet/Drawn.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Scene.h"
 
 namespace qb {
 

@@ -1,6 +1,6 @@
 // The one walk over an object tree: depth first, parents before children, in sibling order.
 #pragma once
-#include "platform/scene/GameObject.h"
+#include "quibbet/GameObject.h"
 
 namespace qb {
 

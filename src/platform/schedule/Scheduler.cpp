@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/content/Registry.h"
+#include "quibbet/Registry.h"
 #include "platform/core/Failure.h"
-#include "platform/core/Log.h"
-#include "platform/scene/Component.h"
-#include "platform/scene/Ref.h"
+#include "quibbet/Log.h"
+#include "quibbet/Component.h"
+#include "quibbet/Ref.h"
 
 namespace qb {
 

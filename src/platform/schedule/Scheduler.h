@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/schedule/Routine.h"
+#include "quibbet/Routine.h"
 
 namespace qb {
 

@@ -1,4 +1,4 @@
-#include "platform/services/Ads.h"
+#include "quibbet/Ads.h"
 
 #include "platform/core/Bounded.h"
 

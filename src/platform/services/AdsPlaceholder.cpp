@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/app/EngineAccess.h"
-#include "platform/content/FieldCodec.h"
-#include "platform/content/Registry.h"
-#include "platform/services/Ads.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/FieldCodec.h"
+#include "quibbet/Registry.h"
+#include "quibbet/Ads.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

@@ -1,9 +1,9 @@
-#include "platform/services/Haptics.h"
+#include "quibbet/Haptics.h"
 
 #include <cstdio>
 
 #include "platform/core/Bounded.h"
-#include "platform/core/Log.h"
+#include "quibbet/Log.h"
 
 namespace qb {
 

@@ -1,4 +1,4 @@
-#include "platform/services/Links.h"
+#include "quibbet/Links.h"
 
 #include "platform/core/Bounded.h"
 

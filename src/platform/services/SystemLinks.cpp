@@ -7,7 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "platform/services/Links.h"
+#include "quibbet/Links.h"
 
 extern char** environ;
 

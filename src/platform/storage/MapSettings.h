@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/storage/SettingsStore.h"
+#include "quibbet/SettingsStore.h"
 
 namespace qb {
 

@@ -1,10 +1,10 @@
-#include "platform/storage/SettingsNotice.h"
+#include "quibbet/SettingsNotice.h"
 
 #include "platform/app/Engine.h"
 #include "platform/app/EngineAccess.h"
-#include "platform/content/FieldCodec.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/FieldCodec.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

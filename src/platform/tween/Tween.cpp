@@ -1,11 +1,11 @@
-#include "platform/tween/Tween.h"
+#include "quibbet/Tween.h"
 
 #include <algorithm>
 
 #include "platform/core/Failure.h"
-#include "platform/core/MathUtil.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/MathUtil.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

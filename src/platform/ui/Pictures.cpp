@@ -1,6 +1,6 @@
 // Procedural pictures: signed distance functions of simple shapes, composed in layers and
 // antialiased by their distance to the edge in pixels.
-#include "platform/ui/Pictures.h"
+#include "quibbet/Pictures.h"
 
 #include <algorithm>
 #include <cmath>

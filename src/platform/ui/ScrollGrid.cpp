@@ -7,9 +7,9 @@
 
 #include "platform/app/Engine.h"
 #include "platform/app/Headless.h"
-#include "platform/content/Registry.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Registry.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

@@ -9,7 +9,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/scene/Component.h"
+#include "quibbet/Component.h"
 
 namespace qb {
 

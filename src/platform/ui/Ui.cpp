@@ -1,11 +1,11 @@
-#include "platform/ui/Ui.h"
+#include "quibbet/Ui.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/app/Engine.h"
-#include "platform/content/Registry.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/Registry.h"
+#include "quibbet/GameObject.h"
 #include "platform/ui/ScrollGrid.h"
 
 namespace qb {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/app/Engine.h"
-#include "platform/scene/GameObject.h"
+#include "quibbet/GameObject.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/Pictures.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Pictures.h"
+#include "quibbet/Ui.h"
 
 namespace qb {
 

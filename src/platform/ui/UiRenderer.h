@@ -11,7 +11,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/render/Gl.h"
-#include "platform/ui/Pictures.h"
+#include "quibbet/Pictures.h"
 
 namespace qb {
 

@@ -23,9 +23,9 @@
 #include "platform/app/WindowPacing.h"
 #include "platform/input/PointerInput.h"
 #include "platform/render/GlRenderer.h"
-#include "platform/scene/Drawn.h"
-#include "platform/scene/GameObject.h"
-#include "platform/ui/Ui.h"
+#include "quibbet/Drawn.h"
+#include "quibbet/GameObject.h"
+#include "quibbet/Ui.h"
 #include "platform/web/WebServices.h"
 #include "platform/web/WebSettings.h"
 

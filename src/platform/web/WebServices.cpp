@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/core/Log.h"
-#include "platform/services/Links.h"
+#include "quibbet/Log.h"
+#include "quibbet/Links.h"
 
 EM_JS(void, qb_vibrate, (int ms), {
     if (navigator.vibrate) navigator.vibrate(ms);

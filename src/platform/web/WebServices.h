@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/audio/Mixer.h"
-#include "platform/services/Haptics.h"
+#include "quibbet/Haptics.h"
 
 namespace qb {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/storage/SettingsStore.h"
+#include "quibbet/SettingsStore.h"
 
 namespace qb {
 

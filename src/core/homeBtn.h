@@ -1,8 +1,0 @@
-// A toy scene's home button: loads the menu by name, at once.
-#pragma once
-#include "platform/scene/Component.h"
-
-class homeBtn : public qb::Component {
-public:
-    void home();
-};

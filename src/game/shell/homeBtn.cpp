@@ -1,0 +1,8 @@
+#include "shell/homeBtn.h"
+
+#include "platform/app/Engine.h"
+#include "quibbet/Registry.h"
+
+void homeBtn::home() { qb::engine().loadScene("QuibbetMainMenu"); }
+
+QB_REGISTER(homeBtn) { t.op("home", &homeBtn::home); }

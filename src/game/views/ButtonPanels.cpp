@@ -1,0 +1,133 @@
+#include "views/ButtonPanels.h"
+
+#include <string>
+
+#include "quibbet/Registry.h"
+#include "quibbet/Components.h"
+
+namespace {
+
+void setActive(const std::vector<qb::ObjectRef>& list, std::size_t i, bool on) {
+    if (i >= list.size()) throw qb::EmptyReference("entry " + std::to_string(i) + " of a list of " + std::to_string(list.size()));
+    list[i]->setActive(on);
+}
+
+void setRange(const std::vector<qb::ObjectRef>& list, int first, int end, bool on) {
+    for (int i = first; i < end; ++i) setActive(list, static_cast<std::size_t>(i), on);
+}
+
+// A list must hold at least `n` entries, none of them empty.
+void checkList(const std::vector<qb::ObjectRef>& list, const char* field, int n, qb::Contract& k) {
+    if (!k.require(static_cast<int>(list.size()) >= n, field,
+                   "holds " + std::to_string(list.size()) + " entries but needs " + std::to_string(n)))
+        return;
+    for (int i = 0; i < n; ++i)
+        k.require(static_cast<bool>(list[static_cast<std::size_t>(i)]), std::string(field) + "/" + std::to_string(i), "is empty");
+}
+
+bool hasCamera(qb::GameObject& o) {
+    if (o.getComponent<qb::Camera>()) return true;
+    for (auto& c : o.children())
+        if (hasCamera(*c)) return true;
+    return false;
+}
+
+void checkViews(const std::vector<qb::ObjectRef>& list, const char* field, qb::Contract& k) {
+    checkList(list, field, 2, k);
+    for (std::size_t i = 0; i < list.size() && i < 2; ++i)
+        if (list[i])
+            k.require(hasCamera(*list[i]), std::string(field) + "/" + std::to_string(i),
+                      "'" + list[i]->name() + "' holds no camera");
+}
+
+}  // namespace
+
+namespace views {
+void switchView(const std::vector<qb::ObjectRef>& views, const std::vector<qb::ObjectRef>& buttons, bool second) {
+    setActive(views, 0, !second);
+    setActive(views, 1, second);
+    setActive(buttons, 0, !second);
+    setActive(buttons, 1, second);
+}
+}  // namespace views
+
+ButtonPanel::ButtonPanel(const PanelRules& rules)
+    : buttonObject(static_cast<std::size_t>(rules.buttonObjects)),
+      baseButtons(static_cast<std::size_t>(rules.tabLooks)),
+      miniButtons(static_cast<std::size_t>(rules.swatches)),
+      cameraButtons(static_cast<std::size_t>(rules.cameraButtons)),
+      cameraObjects(static_cast<std::size_t>(rules.cameraViews)),
+      rules_(rules) {}
+
+void ButtonPanel::Start() { _cameraChanged = false; }
+
+void ButtonPanel::ChangeCameraPosition() {
+    _cameraChanged = true;
+    views::switchView(cameraObjects, cameraButtons, true);
+}
+
+void ButtonPanel::ResetCameraPosition() {
+    _cameraChanged = false;
+    views::switchView(cameraObjects, cameraButtons, false);
+}
+
+void ButtonPanel::ShowButtons() {
+    setActive(buttonObject, 0, false);
+    setActive(buttonObject, 1, true);
+    const bool second = rules_.tracksView && _cameraChanged;
+    setActive(cameraButtons, 0, !second);
+    setActive(cameraButtons, 1, second);
+    setRange(baseButtons, 0, rules_.closedLooks(), true);
+    setRange(baseButtons, rules_.closedLooks(), rules_.tabLooks, false);
+    setRange(miniButtons, 0, rules_.swatches, false);
+}
+
+void ButtonPanel::HideButtons() {
+    setActive(buttonObject, 0, true);
+    setActive(buttonObject, 1, false);
+    setActive(cameraButtons, 0, false);
+    setActive(cameraButtons, 1, false);
+    setRange(baseButtons, 0, rules_.tabLooks, false);
+    setRange(miniButtons, 0, rules_.swatches, false);
+}
+
+void CameraPosition::ChangeCameraPosition() { views::switchView(cameraObject, cameraButtons, true); }
+void CameraPosition::ResetCameraPosition() { views::switchView(cameraObject, cameraButtons, false); }
+
+namespace {
+
+template <class T>
+void describePanel(qb::TypeBuilder<T>& t, const PanelRules& r) {
+    t.field("buttonObject", &T::buttonObject)
+        .field("baseButtons", &T::baseButtons)
+        .field("miniButtons", &T::miniButtons)
+        .field("cameraButtons", &T::cameraButtons);
+    if (r.cameraViews > 0) {
+        t.field("cameraObjects", &T::cameraObjects);
+        t.op("ChangeCameraPosition", &T::ChangeCameraPosition).op("ResetCameraPosition", &T::ResetCameraPosition);
+    }
+    t.op("ShowButtons", &T::ShowButtons).op("HideButtons", &T::HideButtons);
+    t.contract([](T& c, qb::Contract& k) {
+        const PanelRules& r = c.rules();
+        checkList(c.buttonObject, "buttonObject", r.buttonObjects, k);
+        checkList(c.baseButtons, "baseButtons", r.tabLooks, k);
+        checkList(c.miniButtons, "miniButtons", r.swatches, k);
+        checkList(c.cameraButtons, "cameraButtons", r.cameraButtons, k);
+        if (r.cameraViews > 0) checkViews(c.cameraObjects, "cameraObjects", k);
+    });
+}
+
+}  // namespace
+
+QB_REGISTER(ShowHideButtonsTwo) { describePanel(t, views::kShowHideButtonsTwo); }
+QB_REGISTER(ShowHideButtonsThree) { describePanel(t, views::kShowHideButtonsThree); }
+QB_REGISTER(ShowHideButtons) { describePanel(t, views::kShowHideButtons); }
+QB_REGISTER(CameraPosition) {
+    t.field("cameraObject", &CameraPosition::cameraObject).field("cameraButtons", &CameraPosition::cameraButtons);
+    t.op("ChangeCameraPosition", &CameraPosition::ChangeCameraPosition)
+        .op("ResetCameraPosition", &CameraPosition::ResetCameraPosition);
+    t.contract([](CameraPosition& c, qb::Contract& k) {
+        checkViews(c.cameraObject, "cameraObject", k);
+        checkList(c.cameraButtons, "cameraButtons", 2, k);
+    });
+}
