@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/Headless.h"
-#include "quibbet/Ads.h"
+#include "platform/services/RecordingAds.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/audio/Synth.h"
+#include "platform/content/Synth.h"
 #include "platform/content/BlendMeshes.h"
 
 namespace {

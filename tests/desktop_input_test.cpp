@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quibbet/Input.h"
+#include "platform/input/InputSystem.h"
 #include "platform/input/SdlInput.h"
 
 namespace {

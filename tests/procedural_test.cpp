@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/audio/Synth.h"
+#include "platform/content/Synth.h"
 #include "platform/content/ProceduralMesh.h"
 
 using namespace qb;

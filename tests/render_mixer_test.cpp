@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/audio/Mixer.h"
-#include "platform/audio/Synth.h"
+#include "platform/content/Synth.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/app/Headless.h"
 #include "quibbet/GameObject.h"
-#include "quibbet/Ads.h"
+#include "platform/services/RecordingAds.h"
 #include "platform/ui/ScrollGrid.h"
 #include "quibbet/Ui.h"
 

@@ -18,7 +18,7 @@
 
 #include "platform/app/Program.h"
 #include "platform/app/WindowPacing.h"
-#include "quibbet/Input.h"
+#include "platform/input/InputSystem.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 namespace qb {
 
-class Engine;
+class GameContext;
 
 /// Whether a link may be opened: an http or https link with a host and no spaces or control
 /// characters. Sets `why` when it may not.
@@ -30,7 +30,7 @@ public:
 /// Checks and records every link; opens nothing (headless runs, tests).
 class RecordingLinks : public LinkOpener {
 public:
-    explicit RecordingLinks(Engine* e = nullptr) : engine_(e) {}
+    explicit RecordingLinks(GameContext* e = nullptr) : engine_(e) {}
     bool open(const std::string& url) override;
     const std::vector<LinkRecord>& records() const { return records_; }
     /// Keeps at most about `n` of the latest records from now on (0: all of them).
@@ -41,7 +41,7 @@ protected:
     virtual std::string launch(const std::string&) { return ""; }
 
 private:
-    Engine* engine_;
+    GameContext* engine_;
     std::vector<LinkRecord> records_;
     std::size_t limit_ = 0;
 };

@@ -7,7 +7,7 @@
 
 namespace qb {
 
-class Engine;
+class SceneHost;
 class GameObject;
 
 /// The words for a state of saving ("" when all is well); `many` names what the counted key
@@ -19,6 +19,6 @@ std::string savingNoticeText(const SettingsHealth& h, const std::string& many);
 void watchSaving(GameObject& panel, const std::string& many);
 
 /// Shows `text` over every scene for `seconds` of game time (survives scene loads).
-void showSettingsNotice(Engine& e, const std::string& text, float seconds);
+void showSettingsNotice(SceneHost& e, const std::string& text, float seconds);
 
 }  // namespace qb

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "shell/VibrationManager.h"
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Components.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "customization/CustomizerKit.h"
 #include "customization/SwatchWiring.h"
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Registry.h"
 #include "quibbet/Components.h"
 

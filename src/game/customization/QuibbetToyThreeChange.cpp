@@ -9,6 +9,7 @@
 #include "customization/SwatchWiring.h"
 #include "quibbet/Registry.h"
 #include "quibbet/Components.h"
+#include "quibbet/Scene.h"
 #include "toys/PressDetection.h"
 
 namespace {

@@ -2,9 +2,10 @@
 
 #include <charconv>
 
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Log.h"
 #include "quibbet/GameObject.h"
+#include "quibbet/Scene.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void StoredChoices::record(const std::string& op, int arg) {
 void StoredChoices::replay(const std::vector<Choice>& choices) {
     const auto entries = stored();
     if (entries.empty()) return;
-    qb::Engine& e = qb::engine();
+    qb::GameContext& e = qb::engine();
     qb::MuteScope quiet(e);
     replaying_ = true;
     for (const auto& [op, arg] : entries) {

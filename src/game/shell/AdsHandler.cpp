@@ -1,6 +1,6 @@
 #include "shell/AdsHandler.h"
 
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Registry.h"
 #include "quibbet/GameObject.h"
 

@@ -2,7 +2,7 @@
 // sits on a root object of the menu, survives scene loads, sets up the ads mediation and paces
 // the alternating and timed interstitials with the shared stopwatch `timeStore`.
 #pragma once
-#include "platform/app/EngineLocal.h"
+#include "quibbet/EngineLocal.h"
 #include "quibbet/Component.h"
 #include "quibbet/Ref.h"
 

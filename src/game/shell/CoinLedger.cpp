@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/GameObject.h"
 #include "quibbet/SettingsNotice.h"
 

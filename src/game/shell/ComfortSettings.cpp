@@ -1,25 +1,25 @@
 #include "shell/ComfortSettings.h"
 
 #include "shell/VibrationManager.h"
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Registry.h"
 
 namespace comfort {
 
-bool soundOn(qb::Engine& e) { return e.settings().getInt(kSoundOffKey, 0) != 1; }
-bool hapticsOn(qb::Engine& e) { return e.settings().getInt(kHapticsOffKey, 0) != 1; }
+bool soundOn(qb::GameContext& e) { return e.settings().getInt(kSoundOffKey, 0) != 1; }
+bool hapticsOn(qb::GameContext& e) { return e.settings().getInt(kHapticsOffKey, 0) != 1; }
 
-void setSoundOn(qb::Engine& e, bool on) {
+void setSoundOn(qb::GameContext& e, bool on) {
     e.settings().setInt(kSoundOffKey, on ? 0 : 1);
     apply(e);
 }
 
-void setHapticsOn(qb::Engine& e, bool on) {
+void setHapticsOn(qb::GameContext& e, bool on) {
     e.settings().setInt(kHapticsOffKey, on ? 0 : 1);
     apply(e);
 }
 
-void apply(qb::Engine& e) {
+void apply(qb::GameContext& e) {
     e.audio().setMuted(!soundOn(e));
     // The service is made on first use and reads the stored switch then; one that exists
     // already is switched here.
@@ -27,7 +27,7 @@ void apply(qb::Engine& e) {
 }
 
 namespace {
-const bool kApplyAtStart = (qb::Engine::onCreated(&apply), true);
+const bool kApplyAtStart = (qb::GameContext::onCreated(&apply), true);
 }
 
 }  // namespace comfort
@@ -57,7 +57,7 @@ void ComfortSettings::ToggleSound() {
 }
 
 void ComfortSettings::ToggleHaptics() {
-    qb::Engine& e = qb::engine();
+    qb::GameContext& e = qb::engine();
     const bool on = !comfort::hapticsOn(e);
     comfort::setHapticsOn(e, on);
     // Turning haptics on answers with a tick, so the player feels what came back.
@@ -66,7 +66,7 @@ void ComfortSettings::ToggleHaptics() {
 }
 
 void ComfortSettings::refresh() {
-    qb::Engine& e = qb::engine();
+    qb::GameContext& e = qb::engine();
     show(soundLabel, soundToggle, "Sound", comfort::soundOn(e));
     show(hapticsLabel, hapticsToggle, "Haptics", comfort::hapticsOn(e));
 }

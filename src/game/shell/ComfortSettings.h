@@ -7,7 +7,7 @@
 #include "quibbet/Ui.h"
 
 namespace qb {
-class Engine;
+class GameContext;
 }
 
 namespace comfort {
@@ -17,13 +17,13 @@ namespace comfort {
 inline constexpr const char* kSoundOffKey = "comfort/soundOff";
 inline constexpr const char* kHapticsOffKey = "comfort/hapticsOff";
 
-bool soundOn(qb::Engine& e);
-bool hapticsOn(qb::Engine& e);
+bool soundOn(qb::GameContext& e);
+bool hapticsOn(qb::GameContext& e);
 /// Stores the switch and applies it at once (mixer mute, haptics service switch).
-void setSoundOn(qb::Engine& e, bool on);
-void setHapticsOn(qb::Engine& e, bool on);
+void setSoundOn(qb::GameContext& e, bool on);
+void setHapticsOn(qb::GameContext& e, bool on);
 /// Applies both stored switches to the engine's audio output and the haptics service.
-void apply(qb::Engine& e);
+void apply(qb::GameContext& e);
 
 }  // namespace comfort
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "shell/AdsHandler.h"
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Registry.h"
 
 void QuibbetUIManager::Awake() {

@@ -1,6 +1,6 @@
 #include "shell/RewardedVideoAdsSingle.h"
 
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Registry.h"
 #include "quibbet/GameObject.h"
 

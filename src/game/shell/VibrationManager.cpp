@@ -1,12 +1,12 @@
 #include "shell/VibrationManager.h"
 
 #include "shell/ComfortSettings.h"
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 
 qb::EngineLocal<VibrationManager> VibrationManager::instance{[] {
     auto v = std::shared_ptr<VibrationManager>(new VibrationManager());
     // The player's stored haptics switch (the settings panel) holds from the first use.
-    if (qb::Engine* e = qb::Engine::current()) v->isVibrate = comfort::hapticsOn(*e);
+    if (qb::GameContext* e = qb::GameContext::current()) v->isVibrate = comfort::hapticsOn(*e);
     return v;
 }};
 
@@ -14,7 +14,7 @@ VibrationManager& VibrationManager::Instance() { return instance.get(); }
 
 namespace {
 qb::HapticsPackage* package() {
-    qb::Engine* e = qb::Engine::current();
+    qb::GameContext* e = qb::GameContext::current();
     return e ? &e->haptics() : nullptr;
 }
 void preset(qb::HapticPreset p) {

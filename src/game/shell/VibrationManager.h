@@ -1,7 +1,7 @@
 // The haptics service: named operations over the platform's haptics package, behind one
 // switch. One per engine, created on first use and never replaced.
 #pragma once
-#include "platform/app/EngineLocal.h"
+#include "quibbet/EngineLocal.h"
 
 class VibrationManager {
 public:

@@ -1,6 +1,6 @@
 #include "shell/homeBtn.h"
 
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Registry.h"
 
 void homeBtn::home() { qb::engine().loadScene("QuibbetMainMenu"); }

@@ -1,7 +1,7 @@
 #include "shell/quibbetgamemanager.h"
 
 #include "shell/CoinLedger.h"
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Registry.h"
 
 void quibbetgamemanager::Start() { coins::ShowBalance(amounttext); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "shell/CoinLedger.h"
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Registry.h"
 
 void unlockSystem::Start() {

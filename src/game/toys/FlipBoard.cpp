@@ -4,7 +4,7 @@
 
 #include "shell/CoinLedger.h"
 #include "shell/VibrationManager.h"
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Physics.h"
 #include "quibbet/Components.h"
 #include "toys/PressDetection.h"

@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Physics.h"
 #include "quibbet/Components.h"
 #include "quibbet/GameObject.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/MathUtil.h"
 #include "quibbet/Components.h"
 

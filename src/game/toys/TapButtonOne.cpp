@@ -5,7 +5,7 @@
 
 #include "shell/CoinLedger.h"
 #include "shell/VibrationManager.h"
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 #include "quibbet/Registry.h"
 #include "quibbet/PointLight.h"
 #include "quibbet/Scene.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/app/Engine.h"
+#include "platform/scene/SceneHost.h"
 #include "quibbet/Registry.h"
 #include "quibbet/Components.h"
 #include "quibbet/GameObject.h"

@@ -34,14 +34,28 @@ public:
     int play(const AudioClipPtr&, float, float, bool) override { return 0; }
     void stop(int) override {}
 };
+
+std::vector<void (*)(GameContext&)>& createdHooks() {
+    static std::vector<void (*)(GameContext&)> hooks;
+    return hooks;
+}
 }  // namespace
 
 Engine* Engine::current() { return gCurrent; }
+SceneHost* SceneHost::current() { return gCurrent; }
+GameContext* GameContext::current() { return gCurrent; }
+void GameContext::onCreated(void (*hook)(GameContext&)) { createdHooks().push_back(hook); }
 
-Engine& engine() {
+void GameContext::guarded(Component& c, const char* what, const std::function<void()>& fn) {
+    runGuarded(c.typeName(), what, fn);
+}
+
+Engine& runningEngine() {
     if (!gCurrent) throw std::logic_error("no engine is running");
     return *gCurrent;
 }
+
+GameContext& engine() { return runningEngine(); }
 
 Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
     // Settings first: a StorageError leaves no half-made engine registered as the current one.
@@ -96,11 +110,6 @@ void Engine::setAudio(std::unique_ptr<AudioOutput> a) {
     const bool mute = audio_ && audio_->isMuted();  // the player's switch outlives the device
     audio_ = a ? std::move(a) : std::make_unique<SilentAudio>();
     audio_->setMuted(mute);
-}
-
-std::vector<void (*)(Engine&)>& Engine::createdHooks() {
-    static std::vector<void (*)(Engine&)> hooks;
-    return hooks;
 }
 
 // --- lifecycle ---------------------------------------------------------------------------
@@ -244,7 +253,7 @@ void Engine::step(float dt) {
         return;
     }
     ++frame_;
-    dt_ = dt * timeScale;
+    dt_ = dt;
     time_ += dt_;
     settings_->maintain();  // retries unsaved changes now and then, a few ms at most
 

@@ -14,28 +14,18 @@
 #include "platform/core/Failure.h"
 #include "quibbet/Log.h"
 #include "quibbet/Random.h"
-#include "quibbet/Input.h"
+#include "platform/input/InputSystem.h"
 #include "quibbet/Scene.h"
+#include "platform/scene/SceneHost.h"
 #include "platform/schedule/Background.h"
 #include "platform/schedule/Scheduler.h"
-#include "quibbet/Ads.h"
+#include "platform/services/RecordingAds.h"
 #include "quibbet/Haptics.h"
 #include "quibbet/Links.h"
 #include "quibbet/SettingsStore.h"
 #include "quibbet/Tween.h"
 
 namespace qb {
-
-class BoxCollider;
-class Camera;
-
-/// Progress of a background scene load.
-struct AsyncLoad {
-    int buildIndex = -1;
-    std::string sceneName;
-    bool isDone = false;
-    float progress = 0.0f;
-};
 
 /// A scene load that was asked for, for dumps and tests.
 struct LoadRecord {
@@ -70,61 +60,53 @@ struct EngineOptions {
     bool boundedRecords = false;
 };
 
-class Engine {
+class Engine final : public SceneHost {
 public:
     explicit Engine(EngineOptions opts = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The engine game code talks to (the most recently created one still alive).
+    /// The running engine (the most recently created one still alive).
     static Engine* current();
-    /// Game code run at the end of every engine's construction, once its settings are open
-    /// (the player's stored preferences take effect before any scene starts).
-    static void onCreated(void (*hook)(Engine&)) { createdHooks().push_back(hook); }
 
     // --- services ---
-    Log& log() { return log_; }
-    Random& random() { return random_; }
-    SettingsStore& settings() { return *settings_; }
-    Scheduler& scheduler() { return scheduler_; }
-    TweenManager& tweens() { return tweens_; }
-    InputSystem& inputSystem() { return input_; }
-    const InputSnapshot& input() const { return input_.snapshot(); }
-    Content& content() { return *content_; }
+    Log& log() override { return log_; }
+    Random& random() override { return random_; }
+    SettingsStore& settings() override { return *settings_; }
+    Scheduler& scheduler() override { return scheduler_; }
+    TweenManager& tweens() override { return tweens_; }
+    InputSystem& inputSystem() override { return input_; }
+    const InputSnapshot& input() const override { return input_.snapshot(); }
+    Content& content() override { return *content_; }
     /// While muted every haptics request goes nowhere (see MuteScope).
-    HapticsPackage& haptics() { return muted_ ? noHaptics_ : *haptics_; }
+    HapticsPackage& haptics() override { return muted_ ? noHaptics_ : *haptics_; }
     RecordingHaptics* recordingHaptics() { return dynamic_cast<RecordingHaptics*>(haptics_.get()); }
-    AudioOutput& audio() { return *audio_; }
+    AudioOutput& audio() override { return *audio_; }
     void setHaptics(std::unique_ptr<HapticsPackage> h) { haptics_ = std::move(h); }
-    AdsMediation& ads() { return *ads_; }
-    RecordingAds* recordingAds() { return dynamic_cast<RecordingAds*>(ads_.get()); }
-    void setAds(std::unique_ptr<AdsMediation> a) { ads_ = std::move(a); }
-    LinkOpener& links() { return *links_; }
-    RecordingLinks* recordingLinks() { return dynamic_cast<RecordingLinks*>(links_.get()); }
-    void setLinks(std::unique_ptr<LinkOpener> l) { links_ = std::move(l); }
+    AdsMediation& ads() override { return *ads_; }
+    RecordingAds* recordingAds() override { return dynamic_cast<RecordingAds*>(ads_.get()); }
+    LinkOpener& links() override { return *links_; }
+    RecordingLinks* recordingLinks() override { return dynamic_cast<RecordingLinks*>(links_.get()); }
     void setAudio(std::unique_ptr<AudioOutput> a);
     void setSettings(std::unique_ptr<SettingsStore> s) { settings_ = std::move(s); }
     /// True while a MuteScope is held: haptics requests and sound plays are dropped.
-    bool muted() const { return muted_ > 0; }
+    bool muted() const override { return muted_ > 0; }
     /// Set when the settings file was damaged and moved aside at start-up.
     const std::string& settingsNotice() const { return settingsNotice_; }
 
     // --- time ---
-    double time() const { return time_; }
-    float deltaTime() const { return dt_; }
-    std::uint64_t frameCount() const { return frame_; }
-    float timeScale = 1.0f;
+    double time() const override { return time_; }
+    float deltaTime() const override { return dt_; }
+    std::uint64_t frameCount() const override { return frame_; }
 
-    glm::vec2 screenSize() const { return screen_; }
+    glm::vec2 screenSize() const override { return screen_; }
     void setScreenSize(glm::vec2 s) { screen_ = s; }
     /// A dp is a pixel of a 160 dpi screen, the density assumed where the real one is unknown.
     static constexpr float kDefaultDpi = 160.0f;
     /// The screen's density; 0 or less (unknown) means kDefaultDpi.
-    float screenDpi() const { return dpi_; }
     void setScreenDpi(float dpi);
-    /// Screen pixels of a length in dp on this screen: the one conversion touch sizes use.
-    float dpToPixels(float dp) const { return dp * dpi_ / kDefaultDpi; }
+    float dpToPixels(float dp) const override { return dp * dpi_ / kDefaultDpi; }
 
     // --- frame ---
     /// Runs one frame of dt seconds (see Engine.cpp for the order of its steps).
@@ -132,44 +114,37 @@ public:
     /// While set (a full-screen ad covers the game) a frame only reads input and dispatches UI
     /// clicks: no game step runs, no routine or tween advances and time stands still.
     bool paused = false;
+    void setPaused(bool p) override { paused = p; }
 
     // --- scenes ---
     /// Builds and starts a scene at once (start-up, tests). Returns the problems, empty on success.
     std::vector<std::string> openScene(const std::string& name);
     /// The same with the scene's file already read (the window reads it on a worker thread).
     std::vector<std::string> openScene(const std::string& name, SceneDoc doc);
-    /// Replaces the current scene by name at the end of this frame.
-    void loadScene(const std::string& name);
-    void loadScene(int buildIndex);
-    /// Loads a scene of the build list in the background; the current scene keeps running.
-    std::shared_ptr<AsyncLoad> loadSceneAsync(int buildIndex);
+    void loadScene(const std::string& name) override;
+    void loadScene(int buildIndex) override;
+    std::shared_ptr<AsyncLoad> loadSceneAsync(int buildIndex) override;
     Scene* activeScene() const { return active_.get(); }
-    std::string activeSceneName() const { return active_ ? active_->name() : std::string(); }
-    Scene& persistentScene() { return *persistent_; }
-    /// Keeps a root object (and its subtree) alive across scene loads.
-    void dontDestroyOnLoad(GameObject& o);
-    /// Builds a named resource (a template of objects) into the current scene.
-    GameObject* instantiateResource(const std::string& name, GameObject* parent = nullptr);
-    /// Destroys an object at the end of the frame.
-    void destroy(GameObject& o);
-    /// First active object with this name in the running scenes.
-    GameObject* findActive(const std::string& name) const;
-    /// Object by path; a path may start with the persistent scene's roots too.
-    GameObject* findPath(const std::string& path) const;
+    std::string activeSceneName() const override { return active_ ? active_->name() : std::string(); }
+    Scene& persistentScene() override { return *persistent_; }
+    void dontDestroyOnLoad(GameObject& o) override;
+    GameObject* instantiateResource(const std::string& name, GameObject* parent = nullptr) override;
+    void destroy(GameObject& o) override;
+    GameObject* findActive(const std::string& name) const override;
+    GameObject* findPath(const std::string& path) const override;
     const std::vector<LoadRecord>& loadRecords() const { return loads_; }
     /// What an engine with bounded records keeps of each list: the newest entries, at least
     /// this many and fewer than twice as many.
     static constexpr std::size_t kKeptLogLines = 2000;
     static constexpr std::size_t kKeptRequests = 500;  // haptics, ads and links, each
     static constexpr std::size_t kKeptLoads = 100;
-    /// Build index of a scene by name, -1 when it is not in the build list.
-    int buildIndexOf(const std::string& sceneName) const;
+    int buildIndexOf(const std::string& sceneName) const override;
 
     // --- what runs this frame ---
     /// Every component of the running scenes, in scene order (objects active or not).
-    const std::vector<std::shared_ptr<Component>>& liveComponents();
-    const std::vector<BoxCollider*>& liveColliders();
-    const std::vector<Camera*>& liveCameras();
+    const std::vector<std::shared_ptr<Component>>& liveComponents() override;
+    const std::vector<BoxCollider*>& liveColliders() override;
+    const std::vector<Camera*>& liveCameras() override;
     /// Every object of the running scenes, depth first.
     std::vector<GameObject*> liveObjects();
 
@@ -178,20 +153,15 @@ public:
     void guarded(Component& c, const char* what, F&& fn);
 
 private:
+    void* localSlot(const void* key, const std::function<std::shared_ptr<void>()>& make) override;
+    bool hasLocal(const void* key) const override { return locals_.count(key) != 0; }
+    void mute(int by) override { muted_ += by; }
     // Lifecycle: reached by the scene graph and, through EngineAccess, the engine's own parts.
-    friend class GameObject;
-    friend class Component;
-    friend struct EngineAccess;
-    template <class>
-    friend class EngineLocal;
-    // EngineLocal values by the address of their EngineLocal.
-    void* localSlot(const void* key, const std::function<std::shared_ptr<void>()>& make);
-    bool hasLocal(const void* key) const { return locals_.count(key) != 0; }
-    void activateTree(GameObject& o);
-    void deactivateTree(GameObject& o);
-    void awakeComponent(Component& c);
-    void enableComponent(Component& c);
-    void disableComponent(Component& c);
+    void activateTree(GameObject& o) override;
+    void deactivateTree(GameObject& o) override;
+    void awakeComponent(Component& c) override;
+    void enableComponent(Component& c) override;
+    void disableComponent(Component& c) override;
 
     void refreshLive();
     void trimRecords();
@@ -222,8 +192,6 @@ private:
     std::unique_ptr<HapticsPackage> haptics_;
     NoHaptics noHaptics_;
     int muted_ = 0;
-    static std::vector<void (*)(Engine&)>& createdHooks();
-    friend class MuteScope;
     std::unique_ptr<AdsMediation> ads_;
     std::unique_ptr<LinkOpener> links_;
     std::unique_ptr<AudioOutput> audio_;
@@ -273,20 +241,9 @@ private:
     std::uint64_t overUiVersion_ = 0;
 };
 
-Engine& engine();
-
-/// Holds back haptics and sounds for as long as it lives, so game code can replay its own
-/// operations (a restore of stored choices) without the player feeling or hearing them.
-class MuteScope {
-public:
-    explicit MuteScope(Engine& e) : e_(e) { ++e_.muted_; }
-    ~MuteScope() { --e_.muted_; }
-    MuteScope(const MuteScope&) = delete;
-    MuteScope& operator=(const MuteScope&) = delete;
-
-private:
-    Engine& e_;
-};
+/// The running engine with its internals, for the engine's own parts; throws
+/// std::logic_error when none runs.
+Engine& runningEngine();
 
 template <class F>
 void Engine::guarded(Component& c, const char* what, F&& fn) {

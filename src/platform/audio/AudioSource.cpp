@@ -1,11 +1,11 @@
 #include "quibbet/AudioSource.h"
 
-#include "platform/app/Engine.h"
+#include "platform/scene/SceneHost.h"
 
 namespace qb {
 
 void AudioSource::play() {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (!e || e->muted()) return;
     if (voice_) e->audio().stop(voice_);
     float v = volume, p = pitch;
@@ -22,7 +22,7 @@ void AudioSource::play() {
 }
 
 void AudioSource::stop() {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (e && voice_) e->audio().stop(voice_);
     voice_ = 0;
     playing_ = false;
@@ -31,7 +31,7 @@ void AudioSource::stop() {
 bool AudioSource::isPlaying() const {
     if (!playing_) return false;
     if (loop) return true;
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     const double len = clip ? clip->lengthSeconds() / (pitch > 0 ? pitch : 1.0f) : 0.0;
     return e && e->time() - startedAt_ < len;
 }

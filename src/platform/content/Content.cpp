@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/audio/Synth.h"
+#include "platform/content/Synth.h"
 #include "platform/content/ProceduralMesh.h"
 #include "quibbet/Registry.h"
 #include "platform/core/Files.h"

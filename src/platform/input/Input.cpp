@@ -1,4 +1,4 @@
-#include "quibbet/Input.h"
+#include "platform/input/InputSystem.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 // A scene component that asks the window to deliver the mouse's first button as a finger
 // while its scene runs, for toys that read fingers only (see InputSystem::mouseActsAsFinger).
-#include "platform/app/Engine.h"
+#include "platform/input/InputSystem.h"
+#include "platform/scene/SceneHost.h"
 #include "quibbet/Registry.h"
 #include "quibbet/Component.h"
 
@@ -14,7 +15,7 @@ public:
 
 private:
     static void set(bool on) {
-        if (Engine* e = Engine::current()) e->inputSystem().setMouseActsAsFinger(on);
+        if (SceneHost* e = SceneHost::current()) e->inputSystem().setMouseActsAsFinger(on);
     }
 };
 

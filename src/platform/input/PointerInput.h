@@ -15,7 +15,7 @@
 
 #include <glm/glm.hpp>
 
-#include "quibbet/Input.h"
+#include "platform/input/InputSystem.h"
 
 namespace qb {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/app/Engine.h"
+#include "platform/scene/SceneHost.h"
 #include "quibbet/GameObject.h"
 
 namespace qb {
@@ -37,7 +37,7 @@ bool intersect(const Ray& ray, const BoxCollider& box, float maxDistance, float&
 }
 
 bool raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask) {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (!e) return false;
     bool found = false;
     float best = maxDistance;

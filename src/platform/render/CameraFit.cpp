@@ -5,7 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/app/Engine.h"
+#include "platform/scene/SceneHost.h"
 #include "quibbet/FieldCodec.h"
 #include "quibbet/Registry.h"
 #include "quibbet/Components.h"
@@ -166,7 +166,7 @@ void CameraFit::OnEnable() {
 
 void CameraFit::Update() {
     // Nothing drawn changed since the last look and the screen kept its size: nothing to fit.
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (fitted_ && drawnRevision() == seenRevision_ && e && e->screenSize() == key_.screen) return;
     seenRevision_ = drawnRevision();
     if (!fitted_ || !(currentKey() == key_)) refit();
@@ -203,7 +203,7 @@ std::vector<ScreenRect> CameraFit::blocks(glm::vec2 screen) const {
 
 CameraFit::Key CameraFit::currentKey() const {
     Key k;
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     k.screen = e ? e->screenSize() : glm::vec2(0);
     for (const ScreenRect& b : blocks(k.screen)) k.blocks.push_back({b.min, b.max});
     for (const Ref<GameObject>& r : frame)
@@ -243,7 +243,7 @@ std::vector<glm::vec3> CameraFit::turnPoints() const {
 }
 
 void CameraFit::refit() {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     Camera* cam = gameObject().getComponent<Camera>();
     if (!e || !cam) return;
     captureAuthored();

@@ -2,7 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/app/Engine.h"
+#include "platform/scene/SceneHost.h"
 #include "quibbet/GameObject.h"
 
 namespace qb {
@@ -44,7 +44,7 @@ glm::vec3 Camera::worldToScreenPoint(const glm::vec3& w, glm::vec2 screen) const
 }
 
 Camera* Camera::main() {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (!e) return nullptr;
     for (Camera* c : e->liveCameras())
         if (c->isActiveAndEnabled() && c->gameObject().compareTag("MainCamera")) return c;

@@ -8,11 +8,11 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/app/Engine.h"
+#include "platform/scene/SceneHost.h"
 #include "quibbet/Components.h"
 #include "quibbet/PointLight.h"
 #include "quibbet/GameObject.h"
-#include "platform/ui/UiRenderer.h"
+#include "platform/render/UiRenderer.h"
 
 namespace qb {
 
@@ -388,7 +388,7 @@ void GlRenderer::drawBackground(glm::vec4 top, glm::vec4 bottom) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-void GlRenderer::render(Engine& e, glm::ivec2 size) {
+void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
     stats_ = Stats{};
     if (!ready() || size.x <= 0 || size.y <= 0) return;
     glViewport(0, 0, size.x, size.y);

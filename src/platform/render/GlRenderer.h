@@ -26,7 +26,7 @@
 
 namespace qb {
 
-class Engine;
+class SceneHost;
 class UiRenderer;
 
 class GlRenderer {
@@ -41,7 +41,7 @@ public:
     bool ready() const { return programs_[0].id != 0; }
 
     /// Draws one frame of `e` into the bound framebuffer, `size` pixels.
-    void render(Engine& e, glm::ivec2 size);
+    void render(SceneHost& e, glm::ivec2 size);
 
     struct Stats {
         int meshDraws = 0;

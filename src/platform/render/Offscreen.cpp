@@ -18,7 +18,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-#include "platform/app/Engine.h"
+#include "platform/scene/SceneHost.h"
 #include "platform/render/GlRenderer.h"
 
 namespace qb {
@@ -263,7 +263,7 @@ bool offscreenAvailable(std::string& why) {
     return o.renderer != nullptr;
 }
 
-std::string renderOffscreen(Engine& e, glm::ivec2 size, std::vector<std::uint8_t>& rgb) {
+std::string renderOffscreen(SceneHost& e, glm::ivec2 size, std::vector<std::uint8_t>& rgb) {
     Offscreen& o = offscreen();
     if (!o.renderer) return o.error;
     if (!o.context->makeCurrent()) return eglErrorText("eglMakeCurrent");

@@ -13,7 +13,7 @@
 
 namespace qb {
 
-class Engine;
+class SceneHost;
 class GlRenderer;
 
 /// An OpenGL ES 3.0 context on EGL, current on the calling thread once made.
@@ -66,7 +66,7 @@ private:
 
 /// Draws the current frame of `e` at `size` pixels in the process's offscreen context (made on
 /// first use) and reads it back as RGB rows, top first. "" or why it failed.
-std::string renderOffscreen(Engine& e, glm::ivec2 size, std::vector<std::uint8_t>& rgb);
+std::string renderOffscreen(SceneHost& e, glm::ivec2 size, std::vector<std::uint8_t>& rgb);
 
 /// Whether offscreen pictures can be made on this machine; `why` says why not.
 bool offscreenAvailable(std::string& why);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/app/Engine.h"
+#include "platform/schedule/Scheduler.h"
+#include "platform/scene/SceneHost.h"
 #include "quibbet/Registry.h"
 #include "quibbet/Scene.h"
 
@@ -43,7 +44,7 @@ void GameObject::setActive(bool on) {
 }
 
 void GameObject::propagateActive(bool wasActive) {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (!e) return;
     if (wasActive) e->deactivateTree(*this);
     else e->activateTree(*this);
@@ -97,7 +98,7 @@ Component& GameObject::addComponent(std::shared_ptr<Component> c) {
     components_.push_back(c);
     bumpSceneStructure();
     if (isLive() && activeInHierarchy())
-        if (Engine* e = Engine::current()) e->awakeComponent(*c);
+        if (SceneHost* e = SceneHost::current()) e->awakeComponent(*c);
     return *c;
 }
 
@@ -119,14 +120,14 @@ void Component::setEnabled(bool on) {
     enabled_ = on;
     bumpDrawnRevision();
     if (!owner_ || !owner_->isLive() || !owner_->activeInHierarchy() || !awoken_) return;
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (!e) return;
     if (on) e->enableComponent(*this);
     else e->disableComponent(*this);
 }
 
 RoutineHandle Component::StartCoroutine(Routine routine) {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (!e) return {};
     if (!owner_ || !owner_->activeInHierarchy()) {
         diag("schedule: " + typeName() + " on inactive object '" + (owner_ ? owner_->name() : "") +
@@ -137,19 +138,19 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
 }
 
 void Component::StopCoroutine(RoutineHandle h) {
-    if (Engine* e = Engine::current()) e->scheduler().stop(h);
+    if (SceneHost* e = SceneHost::current()) e->scheduler().stop(h);
 }
 
 void Component::StopAllCoroutines() {
-    if (Engine* e = Engine::current()) e->scheduler().stopAll(this);
+    if (SceneHost* e = SceneHost::current()) e->scheduler().stopAll(this);
 }
 
 void Component::InvokeRepeating(const std::string& name, float delay, float period) {
-    if (Engine* e = Engine::current()) e->scheduler().invokeRepeating(*this, name, e->time() + delay, period);
+    if (SceneHost* e = SceneHost::current()) e->scheduler().invokeRepeating(*this, name, e->time() + delay, period);
 }
 
 void Component::CancelInvoke() {
-    if (Engine* e = Engine::current()) e->scheduler().cancelInvokes(this);
+    if (SceneHost* e = SceneHost::current()) e->scheduler().cancelInvokes(this);
 }
 
 }  // namespace qb

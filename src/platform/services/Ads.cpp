@@ -1,12 +1,12 @@
-#include "quibbet/Ads.h"
+#include "platform/services/RecordingAds.h"
 
 #include "platform/core/Bounded.h"
 
 #include <exception>
 
-#include "platform/app/Engine.h"
-#include "platform/app/Headless.h"
 #include "platform/content/Content.h"
+#include "platform/core/Failure.h"
+#include "platform/scene/SceneHost.h"
 
 namespace qb {
 
@@ -103,10 +103,6 @@ RecordingAds::OnScreen RecordingAds::onScreen() const {
     return open_.front().rewarded ? OnScreen::Rewarded : OnScreen::Interstitial;
 }
 
-AdNetwork RecordingAds::onScreenNetwork() const {
-    return open_.empty() ? AdNetwork::Any : open_.front().network;
-}
-
 std::string RecordingAds::closeInterstitial() {
     if (open_.empty()) return "no ad is on screen";
     if (open_.front().rewarded) return "the ad on screen is a rewarded video (end it with finish or skip)";
@@ -155,7 +151,7 @@ void DisabledAds::showBanner(BannerKind, BannerPosition where) {
 }
 void DisabledAds::hideBanner() { record("hideBanner").outcome = "off"; }
 
-std::unique_ptr<AdsMediation> makeAdsMediation(Engine& e, const std::string& mode, bool interactive) {
+std::unique_ptr<AdsMediation> makeAdsMediation(SceneHost& e, const std::string& mode, bool interactive) {
     if (mode == "none") return std::make_unique<DisabledAds>(&e);
     if (interactive) {
         AdPacing pacing;
@@ -168,38 +164,3 @@ std::unique_ptr<AdsMediation> makeAdsMediation(Engine& e, const std::string& mod
 }
 
 }  // namespace qb
-
-// --- scripted play: `ad close|finish|skip` and the "ads" dump section -------------------
-
-namespace {
-const bool kAdsScript = [] {
-    qb::addScriptCommand({"ad", {"ad close", "ad finish", "ad skip"},
-                          "close the interstitial on screen; end the rewarded video watched to the end (its "
-                          "callback gets true) or skipped (false)",
-                          1, 1, [](qb::ScriptRunner& run, const qb::ScriptLine& line) -> std::string {
-        const std::string& what = line.args[0];
-        qb::RecordingAds* ads = run.engine().recordingAds();
-        if (!ads) return "ad: this run's ads cannot be driven by a script";
-        std::string why;
-        if (what == "close") why = ads->closeInterstitial();
-        else if (what == "finish") why = ads->endRewarded(true);
-        else if (what == "skip") why = ads->endRewarded(false);
-        else return "ad: expected close, finish or skip, not \"" + what + "\"";
-        return why.empty() ? "" : "ad " + what + ": " + why;
-    }});
-    qb::addDumpSection("ads", [](qb::Engine& e) {
-        nlohmann::ordered_json out = nlohmann::ordered_json::array();
-        if (auto* rec = e.recordingAds())
-            for (const qb::AdRequest& r : rec->requests()) {
-                nlohmann::ordered_json j{{"op", r.op}};
-                if (r.op == "interstitial" || r.op == "rewarded") j["network"] = qb::adNetworkName(r.network);
-                if (!r.detail.empty()) j["detail"] = r.detail;
-                if (!r.outcome.empty()) j["outcome"] = r.outcome;
-                j["frame"] = r.frame;
-                out.push_back(j);
-            }
-        return out;
-    });
-    return true;
-}();
-}  // namespace

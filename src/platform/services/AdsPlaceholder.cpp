@@ -5,10 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/EngineAccess.h"
+#include "platform/scene/SceneHost.h"
 #include "quibbet/FieldCodec.h"
 #include "quibbet/Registry.h"
-#include "quibbet/Ads.h"
+#include "platform/services/RecordingAds.h"
+#include "quibbet/Scene.h"
 #include "quibbet/Ui.h"
 
 namespace qb {
@@ -63,8 +64,8 @@ Text* textAt(GameObject& root, const std::string& path) {
 
 }  // namespace
 
-PlaceholderAds::PlaceholderAds(Engine& e, bool pauseGame, AdPacing pacing)
-    : RecordingAds(&e), pauseGame_(pauseGame), pacing_(pacing) {}
+PlaceholderAds::PlaceholderAds(SceneHost& e, bool pauseGame, AdPacing pacing)
+    : RecordingAds(&e), host_(e), pauseGame_(pauseGame), pacing_(pacing) {}
 
 std::string AdPacing::load(const std::string& path, AdPacing& pacing) {
     std::ifstream in(path);
@@ -152,8 +153,8 @@ GameObject& PlaceholderAds::overlay() {
 
     banner->setActive(false);
     screen->setActive(false);
-    engine_->persistentScene().addRoot(root);
-    EngineAccess::activateTree(*engine_, *root);
+    host_.persistentScene().addRoot(root);
+    EngineAccess::activateTree(host_, *root);
     root_ = root->ref();
     return *root;
 }
@@ -190,7 +191,7 @@ void PlaceholderAds::refresh() {
         rewardLeft_ = 0.0f;
     }
     tick(0.0f);
-    if (pauseGame_) engine_->paused = !open_.empty();
+    if (pauseGame_) host_.setPaused(!open_.empty());
 }
 
 void PlaceholderAds::tick(float dt) {

@@ -5,8 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/app/Engine.h"
-#include "platform/app/Headless.h"
+#include "quibbet/Game.h"
 
 namespace qb {
 
@@ -64,19 +63,3 @@ bool RecordingLinks::open(const std::string& url) {
 }
 
 }  // namespace qb
-
-namespace {
-const bool kLinksDump = [] {
-    qb::addDumpSection("links", [](qb::Engine& e) {
-        nlohmann::ordered_json out = nlohmann::ordered_json::array();
-        if (auto* rec = e.recordingLinks())
-            for (const qb::LinkRecord& r : rec->records()) {
-                nlohmann::ordered_json j{{"url", r.url}, {"opened", r.opened}, {"frame", r.frame}};
-                if (!r.reason.empty()) j["reason"] = r.reason;
-                out.push_back(j);
-            }
-        return out;
-    });
-    return true;
-}();
-}  // namespace

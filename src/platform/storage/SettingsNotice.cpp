@@ -1,9 +1,9 @@
 #include "quibbet/SettingsNotice.h"
 
-#include "platform/app/Engine.h"
-#include "platform/app/EngineAccess.h"
+#include "platform/scene/SceneHost.h"
 #include "quibbet/FieldCodec.h"
 #include "quibbet/GameObject.h"
+#include "quibbet/Scene.h"
 #include "quibbet/Ui.h"
 
 namespace qb {
@@ -51,7 +51,7 @@ public:
 
     void Update() override { refresh(); }
     void refresh() {
-        Engine* e = Engine::current();
+        SceneHost* e = SceneHost::current();
         if (!e) return;
         const SettingsHealth h = e->settings().health();
         if (h.revision == shown_ && started_) return;
@@ -69,7 +69,7 @@ class TimedNotice : public Component {
 public:
     float left = 0;
     void Update() override {
-        Engine* e = Engine::current();
+        SceneHost* e = SceneHost::current();
         if (!e) return;
         left -= e->deltaTime();
         if (left <= 0) e->destroy(gameObject());
@@ -102,11 +102,11 @@ void watchSaving(GameObject& panel, const std::string& many) {
     n.parts = parts;
     n.many = many;
     panel.addChild(o);
-    if (Engine* e = Engine::current(); e && panel.activeInHierarchy()) EngineAccess::activateTree(*e, *o);
+    if (SceneHost* e = SceneHost::current(); e && panel.activeInHierarchy()) EngineAccess::activateTree(*e, *o);
     n.refresh();
 }
 
-void showSettingsNotice(Engine& e, const std::string& text, float seconds) {
+void showSettingsNotice(SceneHost& e, const std::string& text, float seconds) {
     auto root = GameObject::create("SettingsNotice");
     root->setLayer(layerFromName("UI"));
     auto& canvas = root->addComponent<Canvas>();

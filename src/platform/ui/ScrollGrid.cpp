@@ -5,8 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/app/Engine.h"
-#include "platform/app/Headless.h"
+#include "platform/scene/SceneHost.h"
 #include "quibbet/Registry.h"
 #include "quibbet/GameObject.h"
 #include "quibbet/Ui.h"
@@ -36,7 +35,7 @@ void ScrollGrid::setScroll(float offset) {
 }
 
 void ScrollGrid::layout() {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (!e) return;
     const glm::vec2 screen = e->screenSize();
     const float scale = canvasScale(gameObject(), screen);
@@ -73,7 +72,7 @@ void ScrollGrid::layout() {
 }
 
 void ScrollGrid::bringIntoView(GameObject& o) {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (!e) return;
     const glm::vec2 screen = e->screenSize();
     for (GameObject* g = o.parent(); g; g = g->parent()) {
@@ -98,7 +97,7 @@ void ScrollGrid::endDrag() {
 }
 
 void ScrollGrid::Update() {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (!e) return;
     const InputSnapshot& in = e->input();
     const glm::vec2 screen = e->screenSize();
@@ -153,28 +152,3 @@ QB_REGISTER(ScrollGrid) {
 }
 
 }  // namespace qb
-
-// --- scripted play: the mouse wheel ------------------------------------------------------
-
-namespace {
-const bool kWheelScript = [] {
-    qb::addScriptCommand({"wheel", {"wheel X Y N"},
-                          "turn the mouse wheel N notches at X Y (positive away from the player: a list shows what is above)",
-                          3, 3, [](qb::ScriptRunner& run, const qb::ScriptLine& line) -> std::string {
-        float v[3];
-        for (int i = 0; i < 3; ++i) {
-            try {
-                std::size_t used = 0;
-                v[i] = std::stof(line.args[static_cast<std::size_t>(i)], &used);
-                if (used != line.args[static_cast<std::size_t>(i)].size() || !std::isfinite(v[i])) throw std::invalid_argument("");
-            } catch (const std::exception&) {
-                return "usage: wheel X Y N (pixels, notches)";
-            }
-        }
-        run.engine().inputSystem().mouseMove({v[0], v[1]});
-        run.engine().inputSystem().mouseWheel(v[2]);
-        return "";
-    }});
-    return true;
-}();
-}  // namespace

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app/Engine.h"
+#include "platform/scene/SceneHost.h"
+#include "platform/services/RecordingAds.h"
 #include "quibbet/Registry.h"
 #include "quibbet/GameObject.h"
 #include "platform/ui/ScrollGrid.h"
@@ -18,7 +19,7 @@ float Canvas::scaleFor(glm::vec2 screen) const {
 }
 
 void Button::click() {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (!e || !interactable) return;
     const auto calls = onClick;  // a call may load a scene or rewire the button
     for (const Call& c : calls) {
@@ -128,7 +129,7 @@ ScreenRect hitRect(const GameObject& o, glm::vec2 screen) {
 }
 
 bool bannerStrip(glm::vec2 screen, ScreenRect& out) {
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     const RecordingAds* ads = e ? e->recordingAds() : nullptr;
     if (!ads || !ads->bannerOnScreen()) return false;
     // The banner is laid out on a 1080x1920 reference canvas, scaled as every canvas is.
@@ -140,7 +141,7 @@ bool bannerStrip(glm::vec2 screen, ScreenRect& out) {
 
 std::vector<GameObject*> drawOrder() {
     std::vector<GameObject*> out;
-    Engine* e = Engine::current();
+    SceneHost* e = SceneHost::current();
     if (!e) return out;
     std::vector<Canvas*> canvases;
     for (auto& c : e->liveComponents())

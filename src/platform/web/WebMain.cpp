@@ -291,7 +291,7 @@ private:
     double selfDue() {
         Engine& e = *engine_;
         if (e.paused || e.tweens().count() > 0) return 0.0;
-        return frameEndReaching(clock_, e.time(), FrameClock::kStep * e.timeScale, e.scheduler().nextDue(e.time()));
+        return frameEndReaching(clock_, e.time(), FrameClock::kStep, e.scheduler().nextDue(e.time()));
     }
 
     int stepDue() {

@@ -1,5 +1,5 @@
 // Sound synthesis for the toys and the JSON entry that builds clips for scene content.
-#include "platform/audio/Synth.h"
+#include "platform/content/Synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/app/Engine.h"
+#include "quibbet/Game.h"
 
 namespace qb {
 
@@ -21,7 +21,7 @@ public:
     EngineLocal& operator=(const EngineLocal&) = delete;
 
     T& get() const {
-        Engine* e = Engine::current();
+        GameContext* e = GameContext::current();
         if (!e) {
             if (!loose_) loose_ = make_();
             return *loose_;
@@ -30,7 +30,7 @@ public:
     }
     /// Whether the running engine has made its value yet.
     bool made() const {
-        Engine* e = Engine::current();
+        GameContext* e = GameContext::current();
         return e ? e->hasLocal(this) : loose_ != nullptr;
     }
 

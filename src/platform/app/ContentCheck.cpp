@@ -5,7 +5,7 @@
 
 #include "platform/app/Engine.h"
 #include "platform/app/Program.h"
-#include "quibbet/Ads.h"
+#include "platform/services/RecordingAds.h"
 
 namespace qb {
 

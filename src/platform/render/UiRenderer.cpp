@@ -1,10 +1,10 @@
-#include "platform/ui/UiRenderer.h"
+#include "platform/render/UiRenderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "platform/app/Engine.h"
+#include "platform/scene/SceneHost.h"
 #include "quibbet/GameObject.h"
 #include "platform/ui/Font.h"
 #include "quibbet/Pictures.h"
@@ -250,7 +250,7 @@ void UiRenderer::drawText(const Text& text, const Outline* outline, glm::vec2 mi
     quad(v.data(), count);
 }
 
-int UiRenderer::render(Engine& e, glm::ivec2 size) {
+int UiRenderer::render(SceneHost& e, glm::ivec2 size) {
     ++frame_;
     draws_ = 0;
     screen_ = glm::vec2(size);

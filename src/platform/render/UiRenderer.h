@@ -15,7 +15,7 @@
 
 namespace qb {
 
-class Engine;
+class SceneHost;
 class GameObject;
 class Image;
 class Text;
@@ -31,7 +31,7 @@ public:
     /// Builds the shader in the current context; "" or why it failed.
     std::string init();
     /// Draws the canvases into the bound framebuffer; returns the number of draw calls.
-    int render(Engine& e, glm::ivec2 size);
+    int render(SceneHost& e, glm::ivec2 size);
 
 private:
     struct Texture {
