@@ -7,7 +7,7 @@
 #include "quibbet/Game.h"
 #include "quibbet/Physics.h"
 #include "quibbet/Components.h"
-#include "toys/PressDetection.h"
+#include "shell/PressDetection.h"
 
 namespace {
 

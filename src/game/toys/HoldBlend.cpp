@@ -7,7 +7,7 @@
 #include "quibbet/Registry.h"
 #include "quibbet/Components.h"
 #include "quibbet/Scene.h"
-#include "toys/PressDetection.h"
+#include "shell/PressDetection.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "quibbet/Registry.h"
 #include "quibbet/Physics.h"
 #include "quibbet/Components.h"
-#include "toys/PressDetection.h"
+#include "shell/PressDetection.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "shell/CoinLedger.h"
 #include "shell/VibrationManager.h"
 #include "quibbet/Physics.h"
-#include "toys/PressDetection.h"
+#include "shell/PressDetection.h"
 
 namespace {
 

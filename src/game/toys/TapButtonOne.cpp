@@ -9,7 +9,7 @@
 #include "quibbet/Registry.h"
 #include "quibbet/PointLight.h"
 #include "quibbet/Scene.h"
-#include "toys/PressDetection.h"
+#include "shell/PressDetection.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "shell/CoinLedger.h"
 #include "shell/VibrationManager.h"
-#include "toys/PressDetection.h"
+#include "shell/PressDetection.h"
 
 namespace {
 

@@ -41,7 +41,6 @@ std::vector<void (*)(GameContext&)>& createdHooks() {
 }
 }  // namespace
 
-Engine* Engine::current() { return gCurrent; }
 SceneHost* SceneHost::current() { return gCurrent; }
 GameContext* GameContext::current() { return gCurrent; }
 void GameContext::onCreated(void (*hook)(GameContext&)) { createdHooks().push_back(hook); }
@@ -50,12 +49,10 @@ void GameContext::guarded(Component& c, const char* what, const std::function<vo
     runGuarded(c.typeName(), what, fn);
 }
 
-Engine& runningEngine() {
+GameContext& engine() {
     if (!gCurrent) throw std::logic_error("no engine is running");
     return *gCurrent;
 }
-
-GameContext& engine() { return runningEngine(); }
 
 Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
     // Settings first: a StorageError leaves no half-made engine registered as the current one.

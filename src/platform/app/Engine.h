@@ -67,9 +67,6 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The running engine (the most recently created one still alive).
-    static Engine* current();
-
     // --- services ---
     Log& log() override { return log_; }
     Random& random() override { return random_; }
@@ -240,10 +237,6 @@ private:
     glm::vec2 overUiScreen_{0.0f};
     std::uint64_t overUiVersion_ = 0;
 };
-
-/// The running engine with its internals, for the engine's own parts; throws
-/// std::logic_error when none runs.
-Engine& runningEngine();
 
 template <class F>
 void Engine::guarded(Component& c, const char* what, F&& fn) {

@@ -1,4 +1,4 @@
-#include "toys/PressDetection.h"
+#include "shell/PressDetection.h"
 
 namespace press {
 
