@@ -4,7 +4,8 @@
 # under Xvfb, and the browser version played in headless chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+# Everything every stage needs, in one apt run (the stages' own set-up then finds it there).
+scripts/setup.sh --web
 jobs="$(nproc)"
 
 echo "== build and test (RelWithDebInfo)"
