@@ -1,10 +1,12 @@
 // The quibbet program as other tools use it: scripted runs, dumps, the check command and
 // what bad input (script, command line, scene file, settings file) does.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/app/Headless.h"
+#include "platform/core/Files.h"
 #include "support/RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -125,8 +128,10 @@ TEST_F(Cli, SceneOpensAnotherSceneAndSayPrintsStoredSettings) {
 }
 
 TEST_F(Cli, BadScriptLinesStopWithTheLineAndReason) {
-    const struct { const char* script; const char* message; } cases[] = {
+    const struct { std::string script; const char* message; } cases[] = {
         {"frames 1\nframes x\n", "s.txt:2: frames: expected a whole number of frames, not \"x\""},
+        // A key cut short by a NUL in one place and not in another is no key.
+        {std::string("frames 1\nset a\0b int 1\n", 23), "s.txt:2: a NUL byte at column 6 (a script is text)"},
         {"# fine\n\njump 3\n", "s.txt:3: unknown command \"jump\""},
         {"tap Nowhere/At/All\n", "s.txt:1: tap: no object at \"Nowhere/At/All\""},
         {"pointer down 3\n", "s.txt:1: usage: pointer down X Y (pixels)"},
@@ -246,6 +251,67 @@ TEST_F(Cli, CheckPassesOnTheShippedContentAndEnforcesContracts) {
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.output.find("Quibbet.a: must hold exactly five dimples"), std::string::npos) << bad.output;
     EXPECT_NE(bad.output.find("Quibbet.rayLength: must be greater than 0"), std::string::npos) << bad.output;
+}
+
+// Content files that are not files inside the content folder: each is refused at once, by the
+// check and by the game, in one line that names the file and the reason. A FIFO used to block
+// both forever and a link to /dev/zero to fill the memory, so every run is bounded.
+TEST_F(Cli, ContentFilesMustBeRegularFilesInsideTheFolder) {
+    const fs::path content = dir / "content";
+    const fs::path outside = dir / "outside.json";
+    fs::copy_file(fs::path(QUIBBET_CONTENT_DIR) / "scenes/ShapeBoard.json", outside);
+    const auto fifo = [](const fs::path& p) {
+        fs::remove(p);
+        ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+    };
+    const auto link = [](const fs::path& to) {
+        return [to](const fs::path& p) {
+            fs::remove(p);
+            fs::create_symlink(to, p);
+        };
+    };
+    struct Case {
+        const char* name;
+        const char* file;  // under the content folder
+        std::function<void(const fs::path&)> make;
+        std::string reason;  // empty: the content is sound
+    };
+    const std::string big = std::to_string(qb::kMaxContentFileBytes + 1);
+    const Case cases[] = {
+        {"a FIFO scene", "scenes/ShapeBoard.json", fifo, "it is a FIFO, not a regular file"},
+        {"a scene linked to /dev/zero", "scenes/ShapeBoard.json", link("/dev/zero"), "it is a device, not a regular file"},
+        {"a scene linked out of the folder", "scenes/ShapeBoard.json", link(outside),
+         "it leads to " + fs::canonical(outside).string() + ", outside the content folder " + fs::canonical(dir).string() + "/content"},
+        {"a scene linked to nothing", "scenes/ShapeBoard.json", link(dir / "gone.json"), "a symbolic link to nothing"},
+        {"a scene past the size cap", "scenes/ShapeBoard.json",
+         [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(qb::kMaxContentFileBytes + 1, ' '); },
+         "it is " + big + " bytes; a content file may have at most 8 MiB"},
+        {"a FIFO resource", "resources/LoadingCanvas.json", fifo, "it is a FIFO, not a regular file"},
+        {"a FIFO of shared materials", "materials.json", fifo, "it is a FIFO, not a regular file"},
+        {"a FIFO of ad pacing", "ads.json", fifo, "it is a FIFO, not a regular file"},
+        {"a scene linked inside the folder", "scenes/ShapeBoard.json", link("../ShapeBoard-copy.json"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(content);
+        fs::copy(QUIBBET_CONTENT_DIR, content, fs::copy_options::recursive);
+        fs::copy_file(content / "scenes/ShapeBoard.json", content / "ShapeBoard-copy.json");
+        const fs::path file = content / c.file;
+        c.make(file);
+        const ProgramRun check = qbtest::runQuibbet("--check --content " + content.string(), 60);
+        if (c.reason.empty()) {
+            EXPECT_EQ(check.code, 0) << check.output;
+            continue;
+        }
+        EXPECT_EQ(check.code, 1) << check.output;
+        const std::string line = "check: " + file.string() + ": cannot be read (" + c.reason + ")\n";
+        EXPECT_NE(check.output.find(line), std::string::npos) << check.output;
+        EXPECT_EQ(check.output.find(file.string()), check.output.rfind(file.string())) << "named once:\n" << check.output;
+        if (std::string(c.file) != "scenes/ShapeBoard.json") continue;
+        const ProgramRun game = qbtest::runQuibbet(headless("frames 1\n", "--content " + content.string()), 60);
+        EXPECT_EQ(game.code, 1) << game.output;
+        EXPECT_NE(game.output.find(file.string() + ": cannot be read (" + c.reason + ")"), std::string::npos) << game.output;
+    }
 }
 
 // --- the script table, --help and the README agree --------------------------------------

@@ -4,8 +4,10 @@
 // the command line and the demo.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +19,7 @@
 #include "quibbet/Pictures.h"
 #include "quibbet/Ui.h"
 #include "support/RunProgram.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -306,6 +309,27 @@ TEST(RenderProgram, ScreenshotAndDemoWritePictures) {
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output.rfind("quibbet: no display available; running the headless demo instead\n", 0), 0u) << r.output;
     EXPECT_TRUE(fs::is_empty(here)) << r.output;
+}
+
+// A picture that cannot be written fails its script line as a dump does, with the file and the
+// reason, exit 2 (a full disk may say so only when the file is closed).
+TEST(RenderProgram, AScreenshotThatCannotBeWrittenFailsAsADumpDoes) {
+    std::string why;
+    if (!qb::offscreenAvailable(why)) GTEST_SKIP() << "no offscreen OpenGL ES here: " << why;
+    const qbtest::TempDir dir("quibbet-render-full");
+    std::ofstream(dir.path() / "s.txt") << "frames 1\nscreenshot /dev/full\n";
+    std::ofstream(dir.path() / "d.txt") << "frames 1\ndump /dev/full\n";
+    const std::string full = std::string("/dev/full\": ") + std::strerror(ENOSPC);
+    const struct { const char* script; std::string message; } cases[] = {
+        {"s.txt", "s.txt:2: screenshot: cannot write /dev/full: " + std::string(std::strerror(ENOSPC))},
+        {"d.txt", "d.txt:2: dump: cannot write dump file \"" + full},
+    };
+    for (const auto& c : cases) {
+        const auto r = qbtest::runQuibbet("--headless --scene ShapeBoard --size 90x160 --script " + (dir.path() / c.script).string() +
+                                          " --data-dir " + (dir.path() / "data").string());
+        EXPECT_EQ(r.code, 2) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

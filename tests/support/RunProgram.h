@@ -24,6 +24,11 @@ inline ProgramRun runShell(const std::string& line) {
     return {status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-inline ProgramRun runQuibbet(const std::string& args) { return runShell(std::string(QUIBBET_BINARY) + " " + args); }
+// `seconds` > 0: the run is ended after that long (exit code 124), so a run that hangs fails
+// its test instead of stopping the suite.
+inline ProgramRun runQuibbet(const std::string& args, int seconds = 0) {
+    const std::string limit = seconds > 0 ? "timeout -k 5 " + std::to_string(seconds) + " " : "";
+    return runShell(limit + std::string(QUIBBET_BINARY) + " " + args);
+}
 
 }  // namespace qbtest

@@ -106,6 +106,10 @@ bool ScriptRunner::runText(const std::string& text, const std::string& name, std
 std::string ScriptRunner::runLine(const std::string& rawLine) {
     ScriptLine line;
     line.text = rawLine.substr(0, rawLine.find('#'));
+    // A NUL would end a key or a name early in one place and not in another (a setting stored
+    // as "a\0b" that no tool can name).
+    if (const std::size_t nul = line.text.find('\0'); nul != std::string::npos)
+        return "a NUL byte at column " + std::to_string(nul + 1) + " (a script is text)";
     line.args = words(line.text);
     if (line.args.empty()) return "";
     const std::string name = line.args.front();

@@ -5,6 +5,7 @@
 
 #include "quibbet/Animator.h"
 #include "platform/app/Headless.h"
+#include "platform/core/Files.h"
 #include "quibbet/AudioSource.h"
 #include "quibbet/Physics.h"
 #include "quibbet/Components.h"
@@ -158,14 +159,8 @@ ojson dumpState(Engine& e) {
 }
 
 bool writeDump(Engine& e, const std::string& file, std::string& error) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot write dump file \"" + file + "\"";
-        return false;
-    }
-    out << dumpState(e).dump(2) << '\n';
-    if (!out) {
-        error = "writing dump file \"" + file + "\" failed";
+    if (const std::string why = writeWholeFile(file, dumpState(e).dump(2) + '\n'); !why.empty()) {
+        error = "cannot write dump file \"" + file + "\": " + why;
         return false;
     }
     return true;

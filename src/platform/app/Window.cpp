@@ -68,7 +68,8 @@ const bool kScreenshotCommand = [] {
     addScriptCommand({"screenshot", {"screenshot FILE"}, "render the current frame offscreen to a PNG", 0,
                       ScriptCommandInfo::kAnyCount, [](ScriptRunner& run, const ScriptLine& line) -> std::string {
         if (line.args.size() != 1) return "screenshot takes one FILE (a .png path)";
-        return run.picture ? run.picture(line.args[0]) : saveScreenshot(run.engine(), line.args[0]);
+        const std::string why = run.picture ? run.picture(line.args[0]) : saveScreenshot(run.engine(), line.args[0]);
+        return why.empty() ? "" : "screenshot: " + why;
     }});
     return true;
 }();

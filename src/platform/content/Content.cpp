@@ -3,6 +3,7 @@
 #include "platform/content/Content.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -104,9 +105,9 @@ bool parseJsonText(const std::string& path, const std::string& text, json& out, 
     }
 }
 
-bool readJsonFile(const std::string& path, json& out, std::string& error) {
+bool readJsonFile(const std::string& path, const std::string& root, json& out, std::string& error) {
     std::string text;
-    return readTextFile(path, text, error) && parseJsonText(path, text, out, error);
+    return readContentFile(path, root, text, error) && parseJsonText(path, text, out, error);
 }
 
 // Replaces "$name" in every string; a string that is exactly "$name" takes the value's type.
@@ -432,7 +433,7 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
     json build;
     std::string err;
     const std::string buildFile = dir_ + "/build.json";
-    if (!readJsonFile(buildFile, build, err)) {
+    if (!readJsonFile(buildFile, dir_, build, err)) {
         buildErrors_.push_back(err);
     } else if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array()) {
         buildErrors_.push_back(buildFile + ": /scenes: expected a list of scene names");
@@ -451,11 +452,12 @@ Content::Content(std::string dir) : dir_(std::move(dir)) {
 
 void Content::loadAssetFile(const std::string& file, json& into) {
     const std::string path = dir_ + "/" + file;
-    std::ifstream probe(path);
-    if (!probe) return;  // optional
+    std::error_code ec;
+    // Optional; one that is there but is no readable file (a link to nothing, a FIFO) is reported.
+    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return;
     std::string err;
     json j;
-    if (!readJsonFile(path, j, err)) assetErrors_.push_back(err);
+    if (!readJsonFile(path, dir_, j, err)) assetErrors_.push_back(err);
     else if (!j.is_object()) assetErrors_.push_back(path + ": /: expected an object of named definitions");
     else into = j;
 }
@@ -476,8 +478,15 @@ bool isSceneName(const std::string& name) {
 }  // namespace
 
 SceneDoc Content::read(const std::string& name, const std::string& path) const {
+    // A file of the content folder stays inside it through any link; one named from elsewhere
+    // (a tool's or a test's own file) stays inside its own folder.
+    namespace fs = std::filesystem;
+    const fs::path given = fs::path(path).lexically_normal();
+    const fs::path inside = given.lexically_relative(fs::path(dir_).lexically_normal());
+    const bool ofContent = !inside.empty() && *inside.begin() != "..";
+    const std::string root = ofContent ? dir_ : given.parent_path().string();
     std::string text, err;
-    if (isSceneName(name) && !readTextFile(path, text, err)) return SceneDoc{name, path, {}, {err}};
+    if (isSceneName(name) && !readContentFile(path, root, text, err)) return SceneDoc{name, path, {}, {err}};
     return parse(name, path, text);
 }
 

@@ -19,6 +19,7 @@
 #endif
 
 #include "platform/scene/SceneHost.h"
+#include "platform/core/Files.h"
 #include "platform/render/GlRenderer.h"
 
 namespace qb {
@@ -283,8 +284,12 @@ std::string writePng(const std::string& file, int width, int height, const std::
     const std::filesystem::path parent = std::filesystem::path(file).parent_path();
     if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
         return "cannot write " + file + ": the folder " + parent.string() + " does not exist";
-    if (!stbi_write_png(file.c_str(), width, height, 3, rgb.data(), width * 3))
-        return "cannot write " + file + ": " + std::strerror(errno);
+    // Encoded in memory and written by our own call, which sees a write or a close that fails.
+    std::string png;
+    const auto collect = [](void* to, void* data, int size) { static_cast<std::string*>(to)->append(static_cast<const char*>(data), size); };
+    if (!stbi_write_png_to_func(collect, &png, width, height, 3, rgb.data(), width * 3))
+        return "cannot write " + file + ": the picture could not be encoded";
+    if (const std::string why = writeWholeFile(file, png); !why.empty()) return "cannot write " + file + ": " + why;
     return "";
 }
 

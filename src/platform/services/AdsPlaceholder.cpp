@@ -1,7 +1,7 @@
 // The offline test mediation's pictures: a persistent overlay canvas above every scene with a
 // full-screen placeholder for interstitials and rewarded videos, and a banner strip.
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +10,7 @@
 #include "quibbet/Registry.h"
 #include "platform/services/RecordingAds.h"
 #include "quibbet/Scene.h"
+#include "platform/core/Files.h"
 #include "quibbet/Ui.h"
 
 namespace qb {
@@ -68,9 +69,9 @@ PlaceholderAds::PlaceholderAds(SceneHost& e, bool pauseGame, AdPacing pacing)
     : RecordingAds(&e), host_(e), pauseGame_(pauseGame), pacing_(pacing) {}
 
 std::string AdPacing::load(const std::string& path, AdPacing& pacing) {
-    std::ifstream in(path);
-    if (!in) return path + ": cannot be read";
-    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    std::string text, error;
+    if (!readContentFile(path, std::filesystem::path(path).parent_path().string(), text, error)) return error;
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) return path + ": not valid JSON";
     if (!j.is_object() || !j.contains("interstitial") || !j["interstitial"].is_object())
         return path + ": /interstitial: missing (an object of secondsBetween, quietSecondsAtStart, inARow)";
