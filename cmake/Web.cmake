@@ -31,14 +31,26 @@ target_include_directories(quibbet_web_engine PUBLIC include src src/game)
 target_include_directories(quibbet_web_engine SYSTEM PUBLIC "${WEB_INCLUDE_DIR}")
 target_compile_definitions(quibbet_web_engine PUBLIC QUIBBET_CONTENT_DIR="/content")
 
+# The content packed file by file in sorted order: a folder given whole is packed in the order
+# the file system lists it, which differs from one clone to the next.
+file(GLOB_RECURSE WEB_CONTENT_FILES CONFIGURE_DEPENDS RELATIVE "${CMAKE_SOURCE_DIR}/content" "${CMAKE_SOURCE_DIR}/content/*")
+list(SORT WEB_CONTENT_FILES)
+set(WEB_PRELOAD "")
+foreach(f ${WEB_CONTENT_FILES})
+  list(APPEND WEB_PRELOAD "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content/${f}@/content/${f}")
+  list(APPEND WEB_CONTENT_PATHS "${CMAKE_SOURCE_DIR}/content/${f}")
+endforeach()
+
 add_executable(quibbet ${WEB_SOURCES})
 target_link_libraries(quibbet PRIVATE quibbet_web_engine)
 set_target_properties(quibbet PROPERTIES OUTPUT_NAME index SUFFIX ".html")
 target_link_options(quibbet PRIVATE ${WEB_LINK_OPTIONS}
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/src/platform/web/shell.html"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/settings.js"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content")
-set_property(TARGET quibbet APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/web/shell.html")
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/page.js"
+  ${WEB_PRELOAD})
+set_property(TARGET quibbet APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/web/shell.html"
+  "${CMAKE_SOURCE_DIR}/src/platform/web/settings.js" "${CMAKE_SOURCE_DIR}/src/platform/web/page.js" ${WEB_CONTENT_PATHS})
 
 # --- the unit tests as wasm, run under node (scripts/web-test.sh) ------------------------------
 # Built only when asked for (the target quibbet_web_tests): googletest from its Debian source

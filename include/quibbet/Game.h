@@ -58,6 +58,8 @@ public:
     virtual TweenManager& tweens() = 0;
     /// While muted (see MuteScope) every haptics request goes nowhere.
     virtual HapticsPackage& haptics() = 0;
+    /// Whether this device can play haptics at all (a phone browser without vibration cannot).
+    virtual bool hapticsAvailable() const = 0;
     virtual AudioOutput& audio() = 0;
     virtual AdsMediation& ads() = 0;
     virtual LinkOpener& links() = 0;

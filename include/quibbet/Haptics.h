@@ -25,6 +25,8 @@ public:
     virtual void playTransient(float intensity, float sharpness) = 0;
     virtual void playContinuous(float intensity, float sharpness, float duration, bool fullIntensity) = 0;
     virtual void stop() = 0;
+    /// False where the device has nothing to play them on; requests are still taken.
+    virtual bool available() const { return true; }
 };
 
 /// Drops every request.

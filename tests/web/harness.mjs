@@ -7,12 +7,19 @@ import http from "node:http";
 import path from "node:path";
 import {chromium} from "playwright-core";
 
-const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream"};
+/// The type served for each kind of file the site has (browser_test.mjs checks every file of
+/// the site has one).
+export const types = {
+  ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".wasm": "application/wasm",
+  ".data": "application/octet-stream", ".webmanifest": "application/manifest+json", ".png": "image/png",
+};
 
 export function serve(site, port = 0, host = "127.0.0.1") {
   const root = path.resolve(site);
+  const served = [];  // the paths asked for, in order
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
+    served.push(url.pathname);
     const file = path.resolve(root, "." + decodeURIComponent(url.pathname === "/" ? "/index.html" : url.pathname));
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
@@ -21,7 +28,7 @@ export function serve(site, port = 0, host = "127.0.0.1") {
     res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store"});
     fs.createReadStream(file).pipe(res);
   });
-  return new Promise((resolve) => server.listen(port, host, () => resolve({server, base: `http://${host}:${server.address().port}/`})));
+  return new Promise((resolve) => server.listen(port, host, () => resolve({server, served, base: `http://${host}:${server.address().port}/`})));
 }
 
 function chromiumPath() {

@@ -58,6 +58,7 @@ void ComfortSettings::ToggleSound() {
 
 void ComfortSettings::ToggleHaptics() {
     qb::GameContext& e = qb::engine();
+    if (!e.hapticsAvailable()) return;
     const bool on = !comfort::hapticsOn(e);
     comfort::setHapticsOn(e, on);
     // Turning haptics on answers with a tick, so the player feels what came back.
@@ -68,7 +69,16 @@ void ComfortSettings::ToggleHaptics() {
 void ComfortSettings::refresh() {
     qb::GameContext& e = qb::engine();
     show(soundLabel, soundToggle, "Sound", comfort::soundOn(e));
-    show(hapticsLabel, hapticsToggle, "Haptics", comfort::hapticsOn(e));
+    if (e.hapticsAvailable()) {
+        show(hapticsLabel, hapticsToggle, "Haptics", comfort::hapticsOn(e));
+    } else {
+        // A switch that changes nothing is not offered (a phone browser without vibration).
+        if (qb::Text* t = hapticsLabel.get()) t->text = "Haptics: not available";
+        if (qb::Image* i = hapticsToggle.get()) {
+            i->color = kOffTint;
+            if (auto* b = i->gameObject().getComponent<qb::Button>()) b->interactable = false;
+        }
+    }
 }
 
 QB_REGISTER(ComfortSettings) {

@@ -56,7 +56,9 @@ GameContext& engine() {
 
 Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
     // Settings first: a StorageError leaves no half-made engine registered as the current one.
-    if (opts_.memorySettings || opts_.dataDir.empty()) {
+    if (opts_.openSettings) {
+        settings_ = opts_.openSettings();
+    } else if (opts_.memorySettings || opts_.dataDir.empty()) {
         settings_ = makeMemorySettings();
     } else {
         SqliteOpenResult r = openSqliteSettings(opts_.dataDir);

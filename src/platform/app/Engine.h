@@ -42,6 +42,8 @@ struct EngineOptions {
     /// Where settings live; empty keeps them in memory (tests).
     std::string dataDir;
     bool memorySettings = false;
+    /// Where set, makes the store instead (the browser's IndexedDB), before anything reads it.
+    std::function<std::unique_ptr<SettingsStore>()> openSettings;
     std::uint64_t seed = 1;
     glm::vec2 screen{720, 1280};
     /// Dots per inch of the screen; 0 when unknown (then kDefaultDpi).
@@ -81,6 +83,7 @@ public:
     RecordingHaptics* recordingHaptics() { return dynamic_cast<RecordingHaptics*>(haptics_.get()); }
     AudioOutput& audio() override { return *audio_; }
     void setHaptics(std::unique_ptr<HapticsPackage> h) { haptics_ = std::move(h); }
+    bool hapticsAvailable() const override { return haptics_->available(); }
     AdsMediation& ads() override { return *ads_; }
     RecordingAds* recordingAds() override { return dynamic_cast<RecordingAds*>(ads_.get()); }
     LinkOpener& links() override { return *links_; }
@@ -99,6 +102,11 @@ public:
 
     glm::vec2 screenSize() const override { return screen_; }
     void setScreenSize(glm::vec2 s) { screen_ = s; }
+    /// Screen pixels at the left, top, right and bottom edges that the UI keeps clear (a phone's
+    /// notch and rounded corners); the 3D view still fills the whole screen. 0 unless a
+    /// platform sets them.
+    glm::vec4 safeInsets() const override { return safeInsets_; }
+    void setSafeInsets(glm::vec4 px) { safeInsets_ = glm::max(px, glm::vec4(0.0f)); }
     /// A dp is a pixel of a 160 dpi screen, the density assumed where the real one is unknown.
     static constexpr float kDefaultDpi = 160.0f;
     /// The screen's density; 0 or less (unknown) means kDefaultDpi.
@@ -200,6 +208,7 @@ private:
     float dt_ = 0.0f;
     std::uint64_t frame_ = 0;
     glm::vec2 screen_{720, 1280};
+    glm::vec4 safeInsets_{0.0f};
     float dpi_ = kDefaultDpi;
 
     std::string pendingByName_;

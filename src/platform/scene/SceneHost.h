@@ -34,6 +34,8 @@ public:
     /// While set (a full-screen ad covers the game) a frame only reads input and dispatches UI
     /// clicks: no game step runs, no routine or tween advances and time stands still.
     virtual void setPaused(bool paused) = 0;
+    /// Screen pixels at the left, top, right and bottom edges that the UI keeps clear.
+    virtual glm::vec4 safeInsets() const = 0;
 
     // --- what runs this frame ---
     /// Every component of the running scenes, in scene order (objects active or not).

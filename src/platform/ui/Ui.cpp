@@ -84,14 +84,19 @@ void collect(GameObject& o, std::vector<GameObject*>& out) {
 }  // namespace
 
 namespace {
-// The canvas's own rectangle in canvas units: the screen, less the banner's strip for a canvas
-// clear of it, narrowed to the column on a landscape screen with room for one.
+// The canvas's own rectangle in canvas units: the screen inside its safe area, less the banner's
+// strip for a canvas clear of it, narrowed to the column on a landscape screen with room for one.
 ScreenRect rootRect(const Canvas& c, glm::vec2 screen, float s) {
     ScreenRect root{{0, 0}, screen / s};
+    if (const SceneHost* e = SceneHost::current()) {
+        const glm::vec4 inset = e->safeInsets();
+        root.min += glm::vec2(inset.x, inset.y) / s;
+        root.max -= glm::vec2(inset.z, inset.w) / s;
+    }
     ScreenRect banner;
     if (c.clearOfBanner && bannerStrip(screen, banner)) {
-        if (banner.min.y <= 0.0f) root.min.y = banner.max.y / s;
-        else root.max.y = banner.min.y / s;
+        if (banner.min.y <= 0.0f) root.min.y = std::max(root.min.y, banner.max.y / s);
+        else root.max.y = std::min(root.max.y, banner.min.y / s);
     }
     // Only where the board keeps at least half a column of its own; a screen barely wider than
     // tall lays out as portrait.

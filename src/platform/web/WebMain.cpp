@@ -25,6 +25,7 @@
 #include "platform/render/GlRenderer.h"
 #include "quibbet/Drawn.h"
 #include "quibbet/GameObject.h"
+#include "quibbet/SettingsNotice.h"
 #include "quibbet/Ui.h"
 #include "platform/web/WebServices.h"
 #include "platform/web/WebSettings.h"
@@ -39,6 +40,20 @@ EM_JS(void, qb_page_status, (const char* text), {
 EM_JS(void, qb_page_first_frame, (), {
     Module.quibbetFirstFrameMs = performance.now();
     if (Module.onQuibbetFirstFrame) Module.onQuibbetFirstFrame();
+    Module.quibbetRegisterWorker();
+});
+// page.js: the wake lock, persistent storage and the safe area.
+EM_JS(void, qb_page_keep_screen_on, (int on), { Module.quibbetKeepScreenOn(on); });
+EM_JS(void, qb_page_ask_persist, (), {
+    Module.quibbetPersist().then((answer) => Module._qb_web_persisted(answer));
+});
+EM_JS(void, qb_page_safe_area, (float* out), {
+    const a = Module.quibbetSafeArea();
+    for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = a[i];
+});
+EM_JS(void, qb_page_watch_safe_area, (), {
+    const el = document.getElementById("safe-area");
+    if (el && window.ResizeObserver) new ResizeObserver(() => Module._qb_web_resized()).observe(el, {box: "border-box"});
 });
 // The scene asked for in the page's address (?scene=NAME), in memory the caller frees.
 EM_JS(char*, qb_page_scene, (), {
@@ -50,6 +65,9 @@ namespace qb {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// The browser's answer to the request for persistent storage: 1 granted, 0 refused, -1 not
+// asked (no such request in this browser).
+constexpr const char* kPersistedKey = "web/persisted";
 
 double nowSeconds() { return emscripten_get_now() / 1000.0; }
 
@@ -58,16 +76,20 @@ public:
     bool start() {
         if (!openContext()) return false;
         std::string notice;
-        auto settings = openBrowserSettings(notice);
         EngineOptions opts;
+        // Made by the engine before anything reads it, so the stored switches apply at once.
+        opts.openSettings = [&notice] { return openBrowserSettings(notice); };
         opts.dataDir = "";  // the settings are the page's, set below
         opts.interactive = true;
         opts.deterministicLoads = false;
         opts.loadThreads = false;  // no threads in the page: a load reads its file in its frame
         engine_ = std::make_unique<Engine>(opts);
-        engine_->setSettings(std::move(settings));
         engine_->log().setEcho(true);
-        if (!notice.empty()) engine_->log().write(notice);
+        if (!notice.empty()) {
+            engine_->log().write("settings: kept only until the page closes: " + notice);
+            showSettingsNotice(*engine_, "Coins and choices cannot be kept in this browser (" + notice +
+                                             "):\nthey last until the page closes", 12.0f);
+        }
         engine_->setHaptics(std::make_unique<BrowserHaptics>());
         updateSize();
 
@@ -87,12 +109,14 @@ public:
             return false;
         }
         listen();
+        qb_page_watch_safe_area();
         clock_ = FrameClock(nowSeconds() - FrameClock::kStep);  // the first frame at once
         onAnimationFrames();
         return true;
     }
 
     Engine& engine() { return *engine_; }
+    void resized() { updateSize(); }
     /// CSS pixels per canvas pixel, for the page's hooks.
     float cssPerPixel() const { return 1.0f / pixelRatio_; }
 
@@ -127,6 +151,9 @@ private:
             size_ = glm::ivec2(w, h);
         }
         engine_->setScreenSize(glm::vec2(size_));
+        float inset[4] = {0, 0, 0, 0};  // CSS pixels: left, top, right, bottom
+        qb_page_safe_area(inset);
+        engine_->setSafeInsets(glm::vec4(inset[0], inset[1], inset[2], inset[3]) * pixelRatio_);
         // A phone browser's CSS pixel is about a dp.
         engine_->setScreenDpi(Engine::kDefaultDpi * pixelRatio_);
         redraw();
@@ -152,6 +179,12 @@ private:
     void push(PointerEvent ev) {
         timeline_.push(nowSeconds(), ev);
         if (!ev.madeUp) wake();
+        using K = PointerEvent::Kind;
+        if (!askedPersist_ && !ev.madeUp && (ev.kind == K::FingerDown || ev.kind == K::MouseDown)) {
+            askedPersist_ = true;
+            // Asked each start until granted: a browser may grant it later (installed, visited).
+            if (engine_->settings().getInt(kPersistedKey, 0) != 1) qb_page_ask_persist();
+        }
     }
 
     // A draw is needed whatever the game does (resized, shown again, the context restored).
@@ -254,6 +287,7 @@ private:
         auto& app = *static_cast<WebApp*>(self);
         const int ran = app.stepDue();
         app.idle_.ran(ran, app.drawIfChanged());
+        app.keepScreenOnInToys();
         if (!app.idle_.quiet()) return EM_TRUE;
         app.sleep();
         return EM_FALSE;  // ends the animation frames
@@ -268,6 +302,7 @@ private:
         auto& app = *static_cast<WebApp*>(self);
         app.timer_ = 0;
         const int ran = app.stepDue();
+        app.keepScreenOnInToys();
         if (app.gate_.due(drawnRevision())) {
             app.idle_.wake();
             app.onAnimationFrames();  // drawn in the next animation frame
@@ -316,6 +351,15 @@ private:
         return true;
     }
 
+    // The screen stays on while a toy is open, not in the menu (the first scene of the build).
+    void keepScreenOnInToys() {
+        const auto& builds = engine_->content().buildList();
+        const bool toy = !builds.empty() && engine_->activeSceneName() != builds[0];
+        if (toy == screenOn_) return;
+        screenOn_ = toy;
+        qb_page_keep_screen_on(toy ? 1 : 0);
+    }
+
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::unique_ptr<Engine> engine_;
     GlRenderer renderer_;
@@ -329,6 +373,8 @@ private:
     IdlePacing idle_;
     long timer_ = 0;  // the sleeping loop's timeout, 0 while on animation frames
     bool drawnOnce_ = false;
+    bool askedPersist_ = false;
+    bool screenOn_ = false;
 };
 
 WebApp* gApp = nullptr;
@@ -370,6 +416,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qb_web_point_of(const char* path) {
     }
     qb::gReply = out.dump();
     return qb::gReply.c_str();
+}
+
+/// The answer to the request for persistent storage, recorded in the settings.
+extern "C" EMSCRIPTEN_KEEPALIVE void qb_web_persisted(int answer) {
+    if (qb::gApp) qb::gApp->engine().settings().setInt(qb::kPersistedKey, answer);
+}
+
+/// The safe area changed (the page's probe element resized).
+extern "C" EMSCRIPTEN_KEEPALIVE void qb_web_resized() {
+    if (qb::gApp) qb::gApp->resized();
 }
 
 int main() {

@@ -12,37 +12,12 @@
 EM_JS(void, qb_vibrate, (int ms), {
     if (navigator.vibrate) navigator.vibrate(ms);
 });
+EM_JS(int, qb_can_vibrate, (), { return Module.quibbetCanVibrate() ? 1 : 0; });
 
-// A script processor pulls mono samples from the mixer on the page's thread; returns the
-// context's sample rate the first time, 0 after that or without Web Audio.
-EM_JS(int, qb_audio_start, (int frames), {
-    if (Module.quibbetAudio) {
-        if (Module.quibbetAudio.ctx.state !== "running") Module.quibbetAudio.ctx.resume();
-        return 0;
-    }
-    var AC = window.AudioContext || window.webkitAudioContext;
-    if (!AC) return 0;
-    var ctx = new AC({latencyHint: "interactive"});
-    var node = ctx.createScriptProcessor(frames, 0, 1);
-    node.onaudioprocess = function(ev) {
-        var out = ev.outputBuffer.getChannelData(0);
-        var p = Module._qb_web_mix(out.length) >> 2;
-        out.set(HEAPF32.subarray(p, p + out.length));
-    };
-    node.connect(ctx.destination);
-    Module.quibbetAudio = {ctx: ctx, node: node};
-    ctx.resume();
-    return ctx.sampleRate;
-});
-
-// A context with nothing to play is suspended (its callbacks cost the page's thread even
-// when silent) and resumed by the next sound; the player has touched the page by then.
-EM_JS(void, qb_audio_suspend, (), {
-    if (Module.quibbetAudio && Module.quibbetAudio.ctx.state === "running") Module.quibbetAudio.ctx.suspend();
-});
-EM_JS(void, qb_audio_resume, (), {
-    if (Module.quibbetAudio && Module.quibbetAudio.ctx.state === "suspended") Module.quibbetAudio.ctx.resume();
-});
+// page.js: an AudioWorklet fed with the mixer's blocks; the sample rate the first time, 0 after
+// that or without Web Audio.
+EM_JS(int, qb_audio_start, (int block), { return Module.quibbetAudioStart(block); });
+EM_JS(void, qb_audio_resume, (), { Module.quibbetAudioResume(); });
 
 EM_JS(void, qb_open_window, (const char* url), {
     window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
@@ -74,21 +49,24 @@ int vibrationMs(const HapticRequest& r) {
 Mixer* gMixer = nullptr;
 std::vector<float> gMixed;
 
-class BrowserAudio : public AudioOutput {
+// The mixer itself is the game's output, so the player's sound switch (set on the output) is
+// the one the mixer reads.
+class BrowserAudio : public Mixer {
 public:
-    explicit BrowserAudio(int rate) : mixer_(rate) { gMixer = &mixer_; }
+    explicit BrowserAudio(int rate) : Mixer(rate) { gMixer = this; }
     ~BrowserAudio() override { gMixer = nullptr; }
     int play(const AudioClipPtr& clip, float volume, float pitch, bool loop) override {
         qb_audio_resume();
-        return mixer_.play(clip, volume, pitch, loop);
+        return Mixer::play(clip, volume, pitch, loop);
     }
-    void stop(int voice) override { mixer_.stop(voice); }
-
-private:
-    Mixer mixer_;
 };
 
 }  // namespace
+
+bool BrowserHaptics::available() const {
+    static const bool can = qb_can_vibrate() != 0;
+    return can;
+}
 
 void BrowserHaptics::record(const HapticRequest& r) {
     RecordingHaptics::record(r);
@@ -96,7 +74,7 @@ void BrowserHaptics::record(const HapticRequest& r) {
 }
 
 std::unique_ptr<AudioOutput> startBrowserAudio() {
-    const int rate = qb_audio_start(1024);  // about 21 ms at 48 kHz
+    const int rate = qb_audio_start(512);  // blocks of about 11 ms at 48 kHz
     if (rate <= 0) return nullptr;
     return std::make_unique<BrowserAudio>(rate);
 }
@@ -112,10 +90,9 @@ std::string SystemLinks::launch(const std::string& url) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE float* qb_web_mix(int frames) {
     qb::gMixed.resize(static_cast<std::size_t>(std::max(frames, 0)));
-    static int silent = 0;  // callbacks in a row with no voice
     if (qb::gMixer) qb::gMixer->mix(qb::gMixed.data(), frames);
     else std::fill(qb::gMixed.begin(), qb::gMixed.end(), 0.0f);
-    silent = qb::gMixer && qb::gMixer->activeVoices() > 0 ? 0 : silent + 1;
-    if (silent == 100) qb_audio_suspend();  // about 2 s
     return qb::gMixed.data();
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE int qb_web_voices() { return qb::gMixer ? qb::gMixer->activeVoices() : 0; }

@@ -10,6 +10,10 @@ namespace qb {
 /// Every request recorded (the dump reads them) and played on navigator.vibrate where the
 /// browser has it (phones; desktops have nothing to vibrate).
 class BrowserHaptics : public RecordingHaptics {
+public:
+    /// Whether the browser has navigator.vibrate (iOS has none), read once.
+    bool available() const override;
+
 protected:
     void record(const HapticRequest& r) override;
 };
