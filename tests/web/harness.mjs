@@ -40,11 +40,23 @@ function chromiumPath() {
   throw new Error("no chromium on PATH (scripts/web-setup.sh installs it)");
 }
 
-export async function openPhone() {
+export const phone = {viewport: {width: 360, height: 640}, deviceScaleFactor: 2, hasTouch: true, isMobile: true};
+
+/// Chromium on a phone's viewport. With `profile` (a folder), a persistent context, as an
+/// installed app has (installability, the offline worker); `init` runs before each page's own
+/// scripts (stubs of the browser's storage or vibration).
+export async function openPhone({profile = null, init = null} = {}) {
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=user-gesture-required"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // chromium refuses root otherwise
-  const browser = await chromium.launch({executablePath: chromiumPath(), headless: true, args});
-  const context = await browser.newContext({viewport: {width: 360, height: 640}, deviceScaleFactor: 2, hasTouch: true, isMobile: true});
+  let browser, context;
+  if (profile) {
+    context = await chromium.launchPersistentContext(profile, {executablePath: chromiumPath(), headless: true, args, ...phone});
+    browser = {close: () => context.close()};
+  } else {
+    browser = await chromium.launch({executablePath: chromiumPath(), headless: true, args});
+    context = await browser.newContext(phone);
+  }
+  if (init) await context.addInitScript(init);
   const refused = [];
   await context.route("**/*", (route) => {
     const u = new URL(route.request().url());
@@ -52,11 +64,15 @@ export async function openPhone() {
     refused.push(u.href);
     return route.abort();
   });
-  const page = await context.newPage();
   const errors = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
-  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
-  return {browser, context, page, refused, errors};
+  const watch = (page) => {
+    page.on("pageerror", (e) => errors.push(String(e)));
+    page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+    return page;
+  };
+  const page = watch(context.pages()[0] || await context.newPage());
+  const newPage = async () => watch(await context.newPage());
+  return {browser, context, page, newPage, refused, errors};
 }
 
 /// Waits for the page's first drawn frame; returns its time after the page's start (ms).

@@ -153,10 +153,23 @@ Module.quibbetSafeArea = () => {
 // --- haptics --------------------------------------------------------------------------------
 Module.quibbetCanVibrate = () => typeof navigator.vibrate === "function";
 
-// --- offline --------------------------------------------------------------------------------
+// --- offline ---------------------------------------------------------------------------------
 // The worker is registered once the game has started, so its downloads never compete with the
 // first frame's. Only over http(s) and on a secure origin (localhost counts).
 Module.quibbetRegisterWorker = () => {
   if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
   navigator.serviceWorker.register("sw.js").catch((e) => console.warn("offline: the worker could not be registered:", e.message || e));
 };
+
+// A version downloaded in an earlier visit waits until no page runs the old one. A page that
+// starts while one still does (just closed, or another tab) takes the new version before the
+// game starts, never once it plays.
+if ("serviceWorker" in navigator && window.isSecureContext) {
+  navigator.serviceWorker.getRegistration().then((reg) => {
+    if (!reg || !reg.waiting || !reg.active || Module.quibbetFirstFrameMs) return;
+    navigator.serviceWorker.addEventListener("controllerchange", () => {
+      if (!Module.quibbetFirstFrameMs) location.reload();
+    });
+    reg.waiting.postMessage("take over");
+  }, () => {});
+}

@@ -30,6 +30,7 @@ Module.quibbetStore = {
     }
     this.writes++;
     let done = false;
+    let thrown = null;  // what a step inside the transaction threw, the reason it was aborted
     tx.oncomplete = () => {
       done = true;
       this.written++;
@@ -38,7 +39,8 @@ Module.quibbetStore = {
     tx.onabort = tx.onerror = () => {
       if (done) return;
       done = true;
-      this.fail(op, (tx.error && (tx.error.name || tx.error.message)) || "the change was refused");
+      const e = thrown || tx.error;
+      this.fail(op, (e && (e.name || e.message)) || "the change was refused");
     };
     try {
       const s = tx.objectStore("settings");
@@ -49,7 +51,12 @@ Module.quibbetStore = {
         get.onsuccess = () => {
           const before = typeof get.result === "number" ? get.result : 0;
           if (op.atLeast !== null && before < op.atLeast) return;  // another writer spent it first
-          s.put(Math.max(-2147483648, Math.min(2147483647, before + op.delta)), op.key);
+          try {
+            s.put(Math.max(-2147483648, Math.min(2147483647, before + op.delta)), op.key);
+          } catch (e) {
+            thrown = e;
+            tx.abort();
+          }
         };
       }
     } catch (e) {
