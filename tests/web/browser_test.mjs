@@ -102,7 +102,14 @@ async function installedAndOffline() {
     const wakeInToy = await wake();
     assert.equal(wakeInToy.wanted, true);
     const hasWakeLock = await page.evaluate(() => !!navigator.wakeLock);
-    if (hasWakeLock) await page.waitForFunction(() => !!Module.quibbetWake.lock, null, {timeout: 5000});
+    if (hasWakeLock) {
+      await page.waitForFunction(() => !!Module.quibbetWake.lock, null, {timeout: 5000});
+      // The browser drops the lock when the page is hidden; shown again, the page takes it anew.
+      await page.evaluate(() => Module.quibbetWake.lock.release());
+      await page.waitForFunction(() => !Module.quibbetWake.lock);
+      await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+      await page.waitForFunction(() => !!Module.quibbetWake.lock && Module.quibbetWake.taken === 2, null, {timeout: 5000});
+    }
     step(`a dimple paid: label ${balance}; screen kept on in the toy (${hasWakeLock ? "lock held" : "no wake lock here"})`);
 
     // The press reached the speaker: the worklet played the mixer's samples, not silence.
