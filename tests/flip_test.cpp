@@ -187,6 +187,7 @@ protected:
 };
 
 TEST_P(FlipScene, HeldDragOverEachFaceFlipsToThe180And1Degrees) {
+    if (std::string(GetParam().scene) == "Quibbet4") GTEST_SKIP() << "a cycle there is not a face: TripleBoard below";
     open();
     line("frames 1");
     angles.push_back(boardY(board()));
@@ -246,6 +247,52 @@ TEST_P(FlipScene, CreationStepFloorsOrShowsTheBalance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, FlipScene, ::testing::ValuesIn(kScenes), sceneName);
+
+// The shipped triple board: its front carries more dimples than its three-press cycle, so
+// the cycle ends before the face is done, and the small ring beyond dimples 0 to 2 keeps
+// every press it took across both flips, as its reset range says.
+class TripleBoard : public ::testing::Test, public FlipHarness {
+protected:
+    TripleBoard() : FlipHarness(QUIBBET_CONTENT_DIR) {
+        auto errs = e.openScene("Quibbet4");
+        if (!errs.empty()) throw std::runtime_error(errs.front());
+        run.frames(1);
+    }
+    void tap(const std::string& d) {
+        line("tap " + d);
+        run.frames(12);
+    }
+    std::string face(int layer) {
+        std::string out;
+        for (const auto& d : children("Board/layer" + std::to_string(layer)))
+            out += weight(d) == 100.0f ? 'v' : (collider(d) ? 'o' : '-');
+        return out;
+    }
+};
+
+TEST_F(TripleBoard, ThreePressesTurnTheBoardAndOnlyTheFirstThreeDimplesSpringBack) {
+    EXPECT_EQ(face(1), "oooooo") << "six to press in front";
+    EXPECT_EQ(face(2), "---");
+    tap("Board/layer1/dimple3");
+    tap("Board/layer1/dimple4");
+    EXPECT_NEAR(boardY("Board"), 0.0f, 1e-3);
+    tap("Board/layer1/dimple0");
+    line("seconds 1.2");
+    EXPECT_NEAR(boardY("Board"), 180.0f, 1e-3) << "three presses, half the face, and the board turns";
+    EXPECT_EQ(face(1), "---vvo") << "0 sprang back (and waits for the other side), 3 and 4 stay down, 5 stays live";
+    EXPECT_EQ(face(2), "ooo");
+    for (int i : {0, 1, 2}) tap("Board/layer2/dimple" + std::to_string(i));
+    line("seconds 1.2");
+    EXPECT_NEAR(boardY("Board"), 1.0f, 1e-3);
+    EXPECT_EQ(face(1), "ooovvo") << "back in front: the ring keeps its two presses";
+    EXPECT_EQ(face(2), "---");
+    EXPECT_EQ(coins(), 6);
+    // The next cycle: the ring's last dimple and two of the middle.
+    for (const char* d : {"dimple5", "dimple1", "dimple2"}) tap(std::string("Board/layer1/") + d);
+    line("seconds 1.2");
+    EXPECT_NEAR(boardY("Board"), 180.0f, 1e-3);
+    EXPECT_EQ(face(1), "---vvv") << "the whole ring is down for good";
+}
 
 // --- the bench: one board per controller, in a scene named "Quibbet4" --------------------
 
