@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "shell/LocalAdsShuffler.h"
@@ -162,28 +164,36 @@ TEST_F(Fixture, AVideoThatEndsAfterItsSceneWentKeepsTheUnlock) {
 // --- promotion tiles -------------------------------------------------------------------------
 
 TEST_F(Fixture, TileRotationEdgeCases) {
+    constexpr int kAbsent = 1 << 30;  // a fresh install
     struct Case {
         std::string scene;
-        int stored;  // -1: absent (fresh install)
+        int stored;
         std::vector<std::string> tiles;
     };
     const std::vector<Case> cases = {
-        {"PromoOne", -1, {"glyph:play"}},
+        {"PromoOne", kAbsent, {"glyph:play"}},
         {"PromoOne", 0, {"glyph:play"}},
         {"PromoOne", 4, {"glyph:play"}},
-        {"Promo", -1, {"glyph:video", "glyph:coin"}},  // two tiles advance the shared rotation in turn
+        {"PromoOne", -7, {"glyph:play"}},
+        {"Promo", kAbsent, {"glyph:video", "glyph:coin"}},  // two tiles advance the shared rotation in turn
         {"Promo", 1, {"glyph:coin", "glyph:star"}},
         {"Promo", 2, {"glyph:star", "glyph:video"}},   // the last index wraps
         {"Promo", 9, {"glyph:star", "glyph:video"}},   // after the list shrank
+        // Values edited by hand below the first index start the rotation at the first picture,
+        // the same as -1 does, instead of counting up through nothing for many starts.
+        {"Promo", -1, {"glyph:star", "glyph:video"}},
+        {"Promo", -2, {"glyph:star", "glyph:video"}},
+        {"Promo", std::numeric_limits<std::int32_t>::min(), {"glyph:star", "glyph:video"}},
     };
     for (const Case& c : cases) {
-        if (c.stored >= 0) e.settings().setInt("AdsNumber", c.stored);
+        if (c.stored != kAbsent) e.settings().setInt("AdsNumber", c.stored);
         else e.settings().deleteKey("AdsNumber");
         open(c.scene);
         std::vector<std::string> got;
         if (c.scene == "PromoOne") got.push_back(picture("Canvas/Tile"));
         else got = {picture("Canvas/Tile1"), picture("Canvas/Tile2")};
         EXPECT_EQ(got, c.tiles) << c.scene << " from " << c.stored;
+        EXPECT_GE(e.settings().getInt("AdsNumber"), 0) << c.scene << " from " << c.stored;
     }
 }
 

@@ -30,7 +30,9 @@ void LocalAdsShuffler::Start() {
 void LocalAdsShuffler::LoadAD() {
     qb::SettingsStore& s = qb::engine().settings();
     const int n = s.getInt(kKey, 0);
-    const int next = n < static_cast<int>(AdsImages.size()) - 1 ? n + 1 : 0;
+    // Any value that is not a picture's index before the last (a stored value edited by hand,
+    // a list shortened since) starts the rotation again at the first picture.
+    const int next = n >= -1 && n < static_cast<int>(AdsImages.size()) - 1 ? n + 1 : 0;
     s.setInt(kKey, next);
     numberAD = s.getInt(kKey, 0);
     qb::Image* image = gameObject().getComponent<qb::Image>();
