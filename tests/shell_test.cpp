@@ -132,19 +132,22 @@ TEST_F(Shell, ToyButtonsPassTheirBuildIndex) {
 }
 
 TEST_F(Shell, BothHomeOperationsEndInTheMenu) {
-    // homeBtn.home loads the menu by name; quibbetgamemanager.BacktoHome loads build index 0 in
-    // the background (a click comes before the frame's background-load step, so both are the
-    // scene by the end of the clicking frame).
+    // homeBtn.home loads the menu by name, at the end of the clicking frame;
+    // quibbetgamemanager.BacktoHome loads build index 0 in the background, which is the scene
+    // from the next frame on (the toy still gets the clicking frame's steps), as in the window.
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Quibbet4", "name"}, {"Flame", "name"}, {"ShapeBoard", "async"}};
     for (const auto& [toy, how] : cases) {
         open(toy);
         line("click Canvas/HomeButton");
+        const bool background = how == "async";
+        EXPECT_EQ(e.activeSceneName(), background ? toy : "QuibbetMainMenu") << toy;
+        line("frames 1");
         const qb::LoadRecord& l = e.loadRecords().back();
         EXPECT_EQ(l.how, how) << toy;
         EXPECT_EQ(l.scene, "QuibbetMainMenu") << toy;
         EXPECT_EQ(l.buildIndex, 0) << toy;
-        EXPECT_EQ(l.activeFrame, static_cast<std::int64_t>(l.requestedFrame)) << toy;
+        EXPECT_EQ(l.activeFrame, static_cast<std::int64_t>(l.requestedFrame) + (background ? 1 : 0)) << toy;
         EXPECT_EQ(e.activeSceneName(), "QuibbetMainMenu") << toy;
     }
 }

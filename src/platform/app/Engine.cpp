@@ -2,8 +2,8 @@
 //
 //   1. input: the frame's snapshot (went down / held / went up, touches with phases), whether
 //      the pointer is over the UI, then UI button clicks;
-//   2. a background load that finished becomes the scene; creation steps ran when the scene
-//      was built; scene-start steps of components that have not started (active ones only);
+//   2. a background load that finished becomes the scene (never in the frame it was asked
+//      for); creation steps ran when the scene was built; scene-start steps of components that have not started (active ones only);
 //   3. per-frame steps of every active component, in scene order;
 //   4. timed routines whose wait is over (a one-frame wait resumes in the next frame's step 4);
 //   5. repeating invocations that are due;
@@ -450,6 +450,13 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(int buildIndex) {
 void Engine::processAsync(bool wait) {
     for (std::size_t i = 0; i < async_.size();) {
         Async& a = async_[i];
+        // A load asked for in this frame (a button's click comes just before) waits for the
+        // next one at least, as it does on a device where reading takes time, so the scene
+        // that asked still gets this frame's steps.
+        if (loads_[a.record].requestedFrame >= frame_) {
+            ++i;
+            continue;
+        }
         if (!wait && !a.job->done()) {
             a.op->progress = 0.5f;
             ++i;
