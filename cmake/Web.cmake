@@ -95,6 +95,8 @@ if(EXISTS "${QUIBBET_GTEST_SOURCE}/CMakeLists.txt")
     Dimple4Restore.TheChosenLookComesBackAfterARestart
     VideoLocks.TheNetworkAlternatesAcrossRuns
     Customizers/Panels.AChosenLookComesBackAfterARestartWithoutHapticsOrSound/*
+    RememberLooks.OffABoardReopensAsAuthoredAndOnAsItWasLeft
+    StoredChoicesTest.WithTheSwitchOffNothingIsKeptOrReplayedAndTurningItOffForgets
     # A worker thread (without threads the worker is the inline one).
     BackgroundLoad.WorkersRunJobsInOrderAndFinishThemBeforeGoing
     # Its probe component is registered by engine_content_test.cpp, left out above.

@@ -14,6 +14,7 @@
 #include "platform/app/Headless.h"
 #include "quibbet/Components.h"
 #include "quibbet/Ui.h"
+#include "support/RememberLooks.h"
 
 namespace fs = std::filesystem;
 
@@ -279,6 +280,7 @@ TEST(BallSetsPanel, TheEyeHidesAndShowsThePanelWithEveryTabClosed) {
 TEST(BallSetsRestore, TheChosenLookComesBackAfterARestart) {
     const fs::path dir = fs::temp_directory_path() / ("quibbet-ballsets-" + std::to_string(::getpid()));
     fs::remove_all(dir);
+    qbtest::rememberLooksIn(dir.string());
     std::string look;
     {
         BallSets b(dir.string());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/ComfortSettings.h"
 #include "shell/VibrationManager.h"
 #include "customization/StoredChoices.h"
 #include "platform/app/Headless.h"
@@ -54,7 +55,9 @@ const std::string kKey = "choices/Probe/ChoiceProbe";
 
 class Session {
 public:
-    explicit Session(const std::string& dataDir, const std::string& scene = "Probe")
+    // `remember`: the player's "Remember board looks" switch, turned on before the scene opens
+    // (it is off on a fresh install).
+    explicit Session(const std::string& dataDir, const std::string& scene = "Probe", bool remember = true)
         : e{[&] {
               qb::EngineOptions o;
               o.contentDir = kContent;
@@ -62,6 +65,7 @@ public:
               o.memorySettings = dataDir.empty();
               return o;
           }()} {
+        if (remember) comfort::setRememberLooks(e, true);
         auto errs = e.openScene(scene);
         if (!errs.empty()) throw std::runtime_error(errs.front());
         line("frames 1");
@@ -122,6 +126,34 @@ TEST_F(StoredChoicesTest, AFreshInstallShowsTheAuthoredLookAndStoresNothingUntil
     EXPECT_EQ(s.paint(), "red");
     EXPECT_EQ(s.calls(), 0);
     for (const auto& v : s.e.settings().all()) EXPECT_NE(v.key.rfind("choices/", 0), 0u) << v.key;
+}
+
+TEST_F(StoredChoicesTest, WithTheSwitchOffNothingIsKeptOrReplayedAndTurningItOffForgets) {
+    {
+        Session s(dir.string(), "Probe", false);
+        s.line(std::string("set ") + kKey + " string paint=2");  // left by an earlier version
+        s.e.openScene("Probe");
+        s.line("frames 1");
+        EXPECT_EQ(s.paint(), "red") << "a reopened board looks as authored";
+        EXPECT_EQ(s.calls(), 0);
+        s.line("call Probe ChoiceProbe paint 1");
+        EXPECT_EQ(s.paint(), "green");
+        EXPECT_EQ(s.e.settings().getString(kKey), "paint=2") << "the choice is not recorded";
+        s.e.openScene("Probe");
+        s.line("frames 1");
+        EXPECT_EQ(s.paint(), "red") << "and is lost when the scene is left";
+    }
+    {
+        Session s(dir.string());  // turns the switch on: the choices of the earlier version come back
+        EXPECT_EQ(s.paint(), "blue");
+        s.line("call Probe ChoiceProbe paint 1");
+        comfort::setRememberLooks(s.e, false);
+        for (const auto& v : s.e.settings().all()) EXPECT_NE(v.key.rfind("choices/", 0), 0u) << v.key;
+        comfort::setRememberLooks(s.e, true);
+        s.e.openScene("Probe");
+        s.line("frames 1");
+        EXPECT_EQ(s.paint(), "red") << "turned on again, it starts from the authored look";
+    }
 }
 
 TEST_F(StoredChoicesTest, EachSceneKeepsItsOwnChoices) {

@@ -2,6 +2,8 @@
 // choice holds across a restart (a second engine, and a second process, over the same data).
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,6 +55,8 @@ const char* kPanel = "Canvas/Settings";
 TEST_F(Comfort, ThePanelFlipsBothSwitchesAndSaysSo) {
     {
         qb::Engine e{options()};
+        e.setAudio(std::make_unique<qb::Mixer>());
+        qb::Mixer& mixer = *e.audio().mixer();
         ASSERT_TRUE(e.openScene("QuibbetMainMenu").empty());
         qb::ScriptRunner run{e};
         auto text = [&](const std::string& p) { return e.findPath(p)->getComponent<qb::Text>()->text.get(); };
@@ -62,13 +66,13 @@ TEST_F(Comfort, ThePanelFlipsBothSwitchesAndSaysSo) {
         ASSERT_TRUE(e.findPath(kPanel)->activeSelf());
         EXPECT_EQ(text("Canvas/Settings/Box/Sound/Label"), "Sound: on");
         EXPECT_EQ(text("Canvas/Settings/Box/Haptics/Label"), "Haptics: on");
-        EXPECT_FALSE(e.audio().isMuted());
+        EXPECT_FALSE(mixer.muted());
 
         ASSERT_EQ(run.runLine("click Canvas/Settings/Box/Sound"), "");
         ASSERT_EQ(run.runLine("click Canvas/Settings/Box/Haptics"), "");
         EXPECT_EQ(text("Canvas/Settings/Box/Sound/Label"), "Sound: off");
         EXPECT_EQ(text("Canvas/Settings/Box/Haptics/Label"), "Haptics: off");
-        EXPECT_TRUE(e.audio().isMuted());
+        EXPECT_TRUE(mixer.muted());
         EXPECT_FALSE(VibrationManager::Instance().isVibrate);
         ASSERT_EQ(run.runLine("click Canvas/Settings/Box/CloseButton"), "");
         EXPECT_FALSE(e.findPath(kPanel)->activeSelf());
@@ -78,10 +82,9 @@ TEST_F(Comfort, ThePanelFlipsBothSwitchesAndSaysSo) {
     {
         // Restart: the stored switches hold before any scene, also on the device opened later.
         qb::Engine e{options()};
-        EXPECT_TRUE(e.audio().isMuted());
         EXPECT_FALSE(VibrationManager::Instance().isVibrate);
         e.setAudio(std::make_unique<qb::Mixer>());
-        EXPECT_TRUE(e.audio().isMuted());
+        EXPECT_TRUE(e.audio().mixer()->muted());
         ASSERT_TRUE(e.openScene("QuibbetMainMenu").empty());
         qb::ScriptRunner run{e};
         ASSERT_EQ(run.runLine("frames 1"), "");
@@ -89,7 +92,7 @@ TEST_F(Comfort, ThePanelFlipsBothSwitchesAndSaysSo) {
         EXPECT_EQ(e.findPath("Canvas/Settings/Box/Sound/Label")->getComponent<qb::Text>()->text.get(), "Sound: off");
         ASSERT_EQ(run.runLine("click Canvas/Settings/Box/Sound"), "");
         ASSERT_EQ(run.runLine("click Canvas/Settings/Box/Haptics"), "");
-        EXPECT_FALSE(e.audio().isMuted());
+        EXPECT_FALSE(e.audio().mixer()->muted());
         EXPECT_TRUE(VibrationManager::Instance().isVibrate);
         // Turning haptics back on answers with one tick.
         ASSERT_EQ(e.recordingHaptics()->requests().size(), 1u);
@@ -97,7 +100,8 @@ TEST_F(Comfort, ThePanelFlipsBothSwitchesAndSaysSo) {
     }
     {
         qb::Engine e{options()};
-        EXPECT_FALSE(e.audio().isMuted());
+        e.setAudio(std::make_unique<qb::Mixer>());
+        EXPECT_FALSE(e.audio().mixer()->muted());
         EXPECT_TRUE(VibrationManager::Instance().isVibrate);
     }
 }
@@ -113,6 +117,99 @@ TEST_F(Comfort, HapticsOffInOneRunSilencesTheToysOfTheNext) {
     d = dumpOf("ShapeBoard", press);
     EXPECT_EQ(presses(d), 2) << "the toy plays on";
     EXPECT_TRUE(d["haptics"].empty()) << d["haptics"].dump();
+}
+
+// What the player hears of one press on the shape board: the peak of the mixed samples over
+// the pop's length. The engine opens its mixer after it is made, as a window does, and keeps
+// it for the rest of the run.
+float pressPeak(qb::Engine& e) {
+    if (!e.audio().mixer()) e.setAudio(std::make_unique<qb::Mixer>());
+    EXPECT_TRUE(e.openScene("ShapeBoard").empty());
+    qb::ScriptRunner run{e};
+    EXPECT_EQ(run.runLine("frames 1"), "");
+    // The device pulls samples all along; a tenth of a second of it before the press.
+    std::vector<float> out(qb::AudioClip::kSampleRate / 2);
+    e.audio().mixer()->mix(out.data(), qb::AudioClip::kSampleRate / 10);
+    EXPECT_EQ(run.runLine("tap GameObject/Board/SideA/star"), "");
+    e.audio().mixer()->mix(out.data(), static_cast<int>(out.size()));
+    float peak = 0.0f;
+    for (float s : out) peak = std::max(peak, std::fabs(s));
+    return peak;
+}
+
+void clickInSettings(qb::Engine& e, const std::vector<std::string>& buttons) {
+    ASSERT_TRUE(e.openScene("QuibbetMainMenu").empty());
+    qb::ScriptRunner run{e};
+    ASSERT_EQ(run.runLine("frames 1"), "");
+    ASSERT_EQ(run.runLine("click Canvas/SettingsButton"), "");
+    for (const auto& b : buttons) ASSERT_EQ(run.runLine("click Canvas/Settings/Box/" + b), "") << b;
+}
+
+TEST_F(Comfort, SoundOffSilencesThePressesOfThisRunAndTheNextAndTheVolumeScalesThem) {
+    float full = 0.0f;
+    {
+        qb::Engine e{options()};
+        full = pressPeak(e);
+        EXPECT_GT(full, 0.1f) << "a press is heard";
+        clickInSettings(e, {"Sound"});
+        EXPECT_EQ(pressPeak(e), 0.0f) << "sound off, same run";
+    }
+    {
+        qb::Engine e{options()};
+        EXPECT_EQ(pressPeak(e), 0.0f) << "sound off, after a restart";
+        clickInSettings(e, {"Sound", "VolumeDown", "VolumeDown", "VolumeDown", "VolumeDown", "VolumeDown"});
+        EXPECT_EQ(e.findPath("Canvas/Settings/Box/Volume/Label")->getComponent<qb::Text>()->text.get(), "50%");
+        EXPECT_FLOAT_EQ(e.findPath("Canvas/Settings/Box/Volume/Bar")->getComponent<qb::Image>()->fillAmount.get(), 0.5f);
+    }
+    {
+        qb::Engine e{options()};
+        EXPECT_EQ(e.settings().getInt(comfort::kVolumeKey), 50);
+        EXPECT_NEAR(pressPeak(e), full * 0.5f, full * 1e-4f) << "half the volume, half the peak";
+        clickInSettings(e, {"VolumeUp", "VolumeUp", "VolumeUp", "VolumeUp", "VolumeUp", "VolumeUp", "VolumeUp"});
+        EXPECT_EQ(e.settings().getInt(comfort::kVolumeKey), 100) << "the level stops at full";
+    }
+    {
+        // Each press varies a little; the first of a run with the same seed is the same press.
+        qb::Engine e{options()};
+        EXPECT_NEAR(pressPeak(e), full, full * 1e-4f);
+    }
+}
+
+TEST_F(Comfort, AStoredVolumeOutsideTheRangeIsTakenAsTheNearestEnd) {
+    for (auto [stored, heard] : {std::pair{-40, 0.0f}, {250, 1.0f}, {37, 0.37f}}) {
+        qb::Engine e{options()};
+        e.settings().setInt(comfort::kVolumeKey, stored);
+        e.setAudio(std::make_unique<qb::Mixer>());
+        EXPECT_FLOAT_EQ(e.audio().mixer()->volume(), heard) << stored;
+    }
+}
+
+TEST(ComfortMixer, TheVolumeScalesThePeakAndIsKeptWithinZeroAndOne) {
+    auto clip = std::make_shared<qb::AudioClip>();
+    clip->samples.assign(2000, 0.4f);
+    auto peak = [&](float volume) {
+        qb::Mixer m;
+        m.setVolume(volume);
+        m.play(clip, 1.0f, 1.0f, false);
+        std::vector<float> out(1000);
+        m.mix(out.data(), 1000);
+        return *std::max_element(out.begin(), out.end());
+    };
+    const float full = peak(1.0f);
+    ASSERT_GT(full, 0.3f);
+    for (auto [volume, scale] : {std::pair{0.25f, 0.25f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {1.5f, 1.0f}, {-1.0f, 0.0f}, {NAN, 1.0f}})
+        EXPECT_FLOAT_EQ(peak(volume), full * scale) << volume;
+
+    // A change while sounding glides over a few milliseconds instead of jumping.
+    qb::Mixer m;
+    m.play(clip, 1.0f, 1.0f, true);
+    std::vector<float> out(400);
+    m.mix(out.data(), 400);
+    m.setVolume(0.0f);
+    m.mix(out.data(), 400);
+    EXPECT_GT(out[0], 0.9f * full);
+    EXPECT_LT(out[0] - out[1], 0.02f * full);
+    EXPECT_EQ(out[399], 0.0f);
 }
 
 TEST(ComfortMixer, AMutedMixerIsSilentAndItsVoicesRunOn) {

@@ -17,6 +17,7 @@
 #include "platform/app/Headless.h"
 #include "quibbet/Components.h"
 #include "quibbet/Ui.h"
+#include "support/RememberLooks.h"
 
 namespace fs = std::filesystem;
 
@@ -232,6 +233,7 @@ struct TempDir {
 
 TEST_P(Panels, AChosenLookComesBackAfterARestartWithoutHapticsOrSound) {
     TempDir dir;
+    qbtest::rememberLooksIn(dir.path);
     std::map<std::string, std::string> chosen, fresh;
     const int colour = 2;
     const int base = n() - 2;  // the two-shape board: base 7 shows shape02, colour 2 then Defalt again
@@ -418,6 +420,7 @@ TEST(BaseButton, GroupsRecolourBothRowsPanelsShowOneAtATimeAndOutOfRangeChangesN
 TEST(BaseButton, TheBoardsColoursAndMarkersComeBackAfterARestart) {
     const fs::path dir = fs::temp_directory_path() / ("quibbet-basebutton-" + std::to_string(::getpid()));
     fs::remove_all(dir);
+    qbtest::rememberLooksIn(dir.string());
     std::map<std::string, std::string> chosen;
     {
         Harness a("ShapeBoard", dir.string());
@@ -435,6 +438,58 @@ TEST(BaseButton, TheBoardsColoursAndMarkersComeBackAfterARestart) {
     b.line("tap GameObject/Board/SideA/star");
     EXPECT_EQ(b.e.settings().getInt("counter"), 1);
     fs::remove_all(dir);
+}
+
+// "Remember board looks" (the settings panel's switch, off on a fresh install): off, a board
+// opens as authored when its scene opens again and after a restart, and nothing is stored;
+// on, it opens as it was left. One board for each kind of customizer.
+TEST(RememberLooks, OffABoardReopensAsAuthoredAndOnAsItWasLeft) {
+    struct Case {
+        const char* scene;
+        std::vector<std::string> choices;
+    };
+    const Case cases[] = {
+        {"ShapeBoard", {"click Canvas/UIGroup/ShapePanel/swatch5", "click Canvas/UIGroup/BaseTab", "click Canvas/UIGroup/BasePanel/swatch6"}},
+        {"Quibbet3", {"click Canvas/Customize/BaseTab", "click " + baseSwatch(4), "click Canvas/Customize/ColourTab", "click " + colourSwatch(2)}},
+        {"Dimple4", {"call Customizer Dimple4CustomizationManager change_shape 1", "call Customizer Dimple4CustomizationManager change_color 4"}},
+        {"BallSets", {"call root/Board QuibbetToyThreeChange DimpleChildSelection 7", "call root/Board QuibbetToyThreeChange DimpleChildSelection 4"}},
+    };
+    // The ad service outlives the menu's scene; it is no part of a board's look.
+    auto look = [](Harness& h) {
+        auto l = h.boardLook();
+        std::erase_if(l, [](const auto& kv) { return kv.first.rfind("AdsHandler", 0) == 0; });
+        return l;
+    };
+    for (const Case& c : cases)
+        for (bool remember : {false, true}) {
+            const std::string what = std::string(c.scene) + (remember ? ", remembered" : ", not remembered");
+            TempDir dir;
+            if (remember) {
+                Harness menu("QuibbetMainMenu", dir.path);
+                menu.line("click Canvas/SettingsButton");
+                menu.line("click Canvas/Settings/Box/RememberLooks");
+                EXPECT_EQ(menu.obj("Canvas/Settings/Box/RememberLooks/Label").getComponent<qb::Text>()->text.get(),
+                          "Remember board looks: on");
+            }
+            std::map<std::string, std::string> authored, left;
+            {
+                Harness a(c.scene, dir.path);
+                authored = look(a);
+                for (const auto& l : c.choices) a.line(l);
+                left = look(a);
+                ASSERT_NE(left, authored) << what;
+                a.line("scene QuibbetMainMenu");
+                a.line("frames 1");
+                a.line(std::string("scene ") + c.scene);
+                a.line("frames 1");
+                EXPECT_EQ(look(a), remember ? left : authored) << what << ": scene opened again";
+            }
+            Harness b(c.scene, dir.path);
+            EXPECT_EQ(look(b), remember ? left : authored) << what << ": after a restart";
+            bool stored = false;
+            for (const auto& v : b.e.settings().all()) stored = stored || v.key.rfind("choices/", 0) == 0;
+            EXPECT_EQ(stored, remember) << what;
+        }
 }
 
 TEST(BaseButton, NoButtonCoversADimpleInEitherView) {

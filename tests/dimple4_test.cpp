@@ -14,6 +14,7 @@
 #include "platform/app/Headless.h"
 #include "quibbet/Components.h"
 #include "quibbet/Ui.h"
+#include "support/RememberLooks.h"
 
 namespace fs = std::filesystem;
 
@@ -257,6 +258,7 @@ TEST(Dimple4Play, AShapeHiddenBeforeItsWindUpFlipsWhenShownAgain) {
 TEST(Dimple4Restore, TheChosenLookComesBackAfterARestart) {
     const fs::path dir = fs::temp_directory_path() / ("quibbet-dimple4-" + std::to_string(::getpid()));
     fs::remove_all(dir);
+    qbtest::rememberLooksIn(dir.string());
     {
         Dimple4 d(dir.string());
         d.call("change_shape", 1);

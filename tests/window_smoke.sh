@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: the game must open, draw the shape board, sit idle and quit by
-# itself; the menu must open too; a flood of input must not change its pace. Needs xvfb-run (packages xvfb and xauth).
+# itself; the menu must open too; a flood of input must not change its pace; a press must be
+# heard, and be silent with sound off. Needs xvfb-run (packages xvfb and xauth).
 #   usage: tests/window_smoke.sh [BUILD_DIR | QUIBBET_BINARY]      (default: build)
 set -euo pipefail
 
@@ -52,6 +53,17 @@ if [ -x "$tests_bin" ]; then
         ! grep -q '^\[  PASSED  \] 1 test' "$out/flood.log" || grep -q 'SKIPPED' "$out/flood.log"; then
         cat "$out/flood.log"
         echo "window smoke: the input flood test failed or did not run"
+        exit 1
+    fi
+fi
+
+# The window's sound as it leaves the game, captured through SDL's disk audio driver: a press
+# is heard with sound on and every sample is silent with sound off.
+if [ -x "$tests_bin" ]; then
+    if ! xvfb-run -a -s "-screen 0 720x1280x24" "$tests_bin" --gtest_filter='WindowSound.*' >"$out/sound.log" 2>&1 ||
+        ! grep -q '^\[  PASSED  \] 1 test' "$out/sound.log" || grep -q 'SKIPPED' "$out/sound.log"; then
+        cat "$out/sound.log"
+        echo "window smoke: the captured sound test failed or did not run"
         exit 1
     fi
 fi

@@ -39,6 +39,10 @@ public:
     /// Game code run at the end of every engine's construction, once its settings are open
     /// (the player's stored preferences take effect before any scene starts).
     static void onCreated(void (*hook)(GameContext&));
+    /// Game code run each time the sound output is replaced (a window opens its device after
+    /// the first frame, a page at the first touch), so the player's sound level reaches the
+    /// new mixer.
+    static void onAudioChanged(void (*hook)(GameContext&));
 
     // --- time ---
     virtual double time() const = 0;
@@ -61,6 +65,9 @@ public:
     /// Whether this device can play haptics at all (a phone browser without vibration cannot).
     virtual bool hapticsAvailable() const = 0;
     virtual AudioOutput& audio() = 0;
+    /// How every pop sounds (the player's sound set); Silicone unless the game sets it.
+    virtual SoundSet soundSet() const = 0;
+    virtual void setSoundSet(SoundSet s) = 0;
     virtual AdsMediation& ads() = 0;
     virtual LinkOpener& links() = 0;
     /// The link opener when it keeps what it opened (headless runs, tests), else null.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "shell/ComfortSettings.h"
 #include "quibbet/Game.h"
 #include "quibbet/Log.h"
 #include "quibbet/GameObject.h"
@@ -56,7 +57,7 @@ std::vector<std::pair<std::string, int>> StoredChoices::stored() const {
 }
 
 void StoredChoices::record(const std::string& op, int arg) {
-    if (replaying_) return;
+    if (replaying_ || !comfort::rememberLooks(qb::engine())) return;
     auto entries = stored();
     std::erase_if(entries, [&](const auto& e) { return e.first == op; });
     entries.emplace_back(op, arg);
@@ -66,6 +67,7 @@ void StoredChoices::record(const std::string& op, int arg) {
 }
 
 void StoredChoices::replay(const std::vector<Choice>& choices) {
+    if (!comfort::rememberLooks(qb::engine())) return;
     const auto entries = stored();
     if (entries.empty()) return;
     qb::GameContext& e = qb::engine();

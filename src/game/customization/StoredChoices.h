@@ -1,5 +1,7 @@
 // A customizer's choices, kept in the stored settings and replayed when its scene opens, so
-// a board looks the way the player left it.
+// a board looks the way the player left it, while the player's "Remember board looks" switch
+// is on (comfort::rememberLooks). It is off by default: then nothing is recorded or replayed,
+// and a board opens as authored, its choices lost when the scene is left.
 //
 // One string setting per customizer, "choices/<scene>/<customizer type>", holds the latest
 // argument of each recorded operation in the order they were last made, for example

@@ -39,11 +39,17 @@ std::vector<void (*)(GameContext&)>& createdHooks() {
     static std::vector<void (*)(GameContext&)> hooks;
     return hooks;
 }
+
+std::vector<void (*)(GameContext&)>& audioHooks() {
+    static std::vector<void (*)(GameContext&)> hooks;
+    return hooks;
+}
 }  // namespace
 
 SceneHost* SceneHost::current() { return gCurrent; }
 GameContext* GameContext::current() { return gCurrent; }
 void GameContext::onCreated(void (*hook)(GameContext&)) { createdHooks().push_back(hook); }
+void GameContext::onAudioChanged(void (*hook)(GameContext&)) { audioHooks().push_back(hook); }
 
 void GameContext::guarded(Component& c, const char* what, const std::function<void()>& fn) {
     runGuarded(c.typeName(), what, fn);
@@ -70,6 +76,7 @@ Engine::Engine(EngineOptions opts) : opts_(std::move(opts)) {
     gCurrent = this;
     Log::setCurrent(&log_);
     random_.seed(opts_.seed);
+    soundRandom_.seed(opts_.seed ^ 0x50D5EEDull);
     screen_ = opts_.screen;
     setScreenDpi(opts_.dpi);
     content_ = std::make_unique<Content>(opts_.contentDir);
@@ -106,9 +113,8 @@ void* Engine::localSlot(const void* key, const std::function<std::shared_ptr<voi
 }
 
 void Engine::setAudio(std::unique_ptr<AudioOutput> a) {
-    const bool mute = audio_ && audio_->isMuted();  // the player's switch outlives the device
     audio_ = a ? std::move(a) : std::make_unique<SilentAudio>();
-    audio_->setMuted(mute);
+    for (auto hook : audioHooks()) hook(*this);
 }
 
 // --- lifecycle ---------------------------------------------------------------------------

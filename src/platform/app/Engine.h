@@ -82,6 +82,9 @@ public:
     HapticsPackage& haptics() override { return muted_ ? noHaptics_ : *haptics_; }
     RecordingHaptics* recordingHaptics() { return dynamic_cast<RecordingHaptics*>(haptics_.get()); }
     AudioOutput& audio() override { return *audio_; }
+    Random& soundRandom() override { return soundRandom_; }
+    SoundSet soundSet() const override { return soundSet_; }
+    void setSoundSet(SoundSet s) override { soundSet_ = s; }
     void setHaptics(std::unique_ptr<HapticsPackage> h) { haptics_ = std::move(h); }
     bool hapticsAvailable() const override { return haptics_->available(); }
     AdsMediation& ads() override { return *ads_; }
@@ -200,6 +203,8 @@ private:
     std::unique_ptr<AdsMediation> ads_;
     std::unique_ptr<LinkOpener> links_;
     std::unique_ptr<AudioOutput> audio_;
+    Random soundRandom_;
+    SoundSet soundSet_ = SoundSet::Silicone;
     std::unordered_map<const void*, std::shared_ptr<void>> locals_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;

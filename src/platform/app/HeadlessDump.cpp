@@ -56,6 +56,13 @@ ojson dumpObject(GameObject& o) {
     if (auto* ol = o.getComponent<Outline>()) j["outline"] = ol->enabled();
     if (auto* a = o.getComponent<AudioSource>()) {
         j["sound"] = ojson{{"enabled", a->enabled()}, {"playing", a->isPlaying()}, {"starts", a->startCount()}};
+        // Once it has played: what the last start sounded like, after the per-play variation
+        // and the player's sound set (a pop voiced in another set is named "CLIP@SET").
+        if (const auto& last = a->lastPlayed(); last.clip) {
+            j["sound"]["pitch"] = r4(last.pitch);
+            j["sound"]["volume"] = r4(last.volume);
+            j["sound"]["clip"] = last.clip->name;
+        }
     }
     if (auto* an = o.getComponent<Animator>()) j["animation"] = ojson{{"enabled", an->enabled()}, {"time", r4(an->playTime())}};
     if (auto* pl = o.getComponent<PointLight>()) j["light"] = ojson{{"on", pl->isActiveAndEnabled()}};

@@ -1,6 +1,8 @@
 #include "quibbet/AudioSource.h"
 
 #include "platform/scene/SceneHost.h"
+#include "platform/audio/Mixer.h"
+#include "platform/content/Synth.h"
 
 namespace qb {
 
@@ -9,16 +11,25 @@ void AudioSource::play() {
     if (!e || e->muted()) return;
     if (voice_) e->audio().stop(voice_);
     float v = volume, p = pitch;
-    if (variation > 0) {
-        // Seeded apart from the game's own random numbers, so sounds never shift gameplay.
-        static Random vary(0x5eed);
-        p *= 1.0f + variation * static_cast<float>(vary.unit() * 2.0 - 1.0);
-        v *= 1.0f - variation * static_cast<float>(vary.unit());
+    const float vary = variation >= 0.0f ? variation : (clip ? clip->variation : 0.0f);
+    if (vary > 0) {
+        Random& r = e->soundRandom();
+        p *= 1.0f + vary * static_cast<float>(r.unit() * 2.0 - 1.0);
+        v *= 1.0f - 2.0f * vary * static_cast<float>(r.unit());
     }
-    voice_ = clip ? e->audio().play(clip, v, p, loop) : 0;
+    const AudioClipPtr heard = voicedIn(clip, e->soundSet());
+    voice_ = heard ? e->audio().play(heard, v, p, loop) : 0;
+    last_ = Played{p, v, heard};
     playing_ = true;
     startedAt_ = e->time();
     ++starts_;
+}
+
+void AudioOutput::setPlayerLevel(bool muted, float volume) {
+    if (Mixer* m = mixer()) {
+        m->setMuted(muted);
+        m->setVolume(volume);
+    }
 }
 
 void AudioSource::stop() {

@@ -80,10 +80,6 @@ void Mixer::mix(float* out, int frames) {
                                      }),
                       voices_.end());
     }
-    if (isMuted()) {
-        std::fill(out, out + frames, 0.0f);
-        return;
-    }
     // Limiter: the gain drops at once to what keeps the sample under the ceiling, then recovers
     // over about 80 ms, so loud moments are turned down smoothly instead of clipped.
     const float release = 1.0f - std::exp(-1.0f / (0.08f * static_cast<float>(rate_)));
@@ -94,6 +90,21 @@ void Mixer::mix(float* out, int frames) {
         limiterGain_ = std::min(target, limiterGain_ + (1.0f - limiterGain_) * release);
         out[i] = std::clamp(x * limiterGain_, -kCeiling, kCeiling);
     }
+    // The player's level, after the limiter so that it scales the peak exactly. The first mix
+    // takes it at once (a game started muted plays nothing), later changes glide.
+    const float target = muted() ? 0.0f : volume();
+    if (level_ < 0.0f) level_ = target;
+    const float glide = 1.0f / std::max(1.0f, kLevelGlideSeconds * static_cast<float>(rate_));
+    for (int i = 0; i < frames; ++i) {
+        if (level_ != target)
+            level_ = level_ < target ? std::min(target, level_ + glide) : std::max(target, level_ - glide);
+        out[i] *= level_;
+    }
+}
+
+void Mixer::setVolume(float v) {
+    if (std::isnan(v)) return;
+    volume_.store(std::clamp(v, 0.0f, 1.0f));
 }
 
 }  // namespace qb

@@ -45,6 +45,7 @@ public:
         return mixer_->play(clip, volume, pitch, loop);
     }
     void stop(int voice) override { mixer_->stop(voice); }
+    Mixer* mixer() override { return mixer_.get(); }
 
 private:
     static void SDLCALL callback(void* self, Uint8* stream, int bytes) {

@@ -124,6 +124,104 @@ AudioClip synthPop(const PopParams& p) {
     return clip;
 }
 
+AudioClip synthBubbleWrap(const PopParams& p) {
+    AudioClip clip;
+    clip.name = "bubblewrap";
+    const double pitch = std::clamp(static_cast<double>(p.pitch), 20.0, kRate * 0.1);
+    const double body = std::clamp(static_cast<double>(p.body), 0.0, 1.0);
+    // The ring sits well above the silicone note and is over in a few tens of milliseconds;
+    // a fuller pop (more body) gives a bigger bubble: lower and a little longer.
+    const double ring = std::clamp(pitch * (4.5 - 1.5 * body), 900.0, 9000.0);
+    const double ringTau = (0.006 + 0.012 * body) * std::clamp(static_cast<double>(p.decay) / 0.1, 0.5, 2.0);
+    const std::size_t n = samplesFor(ringTau * 7.0 + 0.012);
+    clip.samples.resize(n);
+    Noise noise(p.seed ^ 0xB0BB1Eu);
+    Svf crack, air;
+    crack.set(std::min(ring * 1.8, kRate * 0.4), 0.7);
+    air.set(ring, 6.0);
+    double thumpPhase = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double nz = noise.bipolar();
+        // The crack: a burst of bright noise over the first 2-3 ms.
+        const double burst = std::exp(-t / 0.0009) * (1.0 - std::exp(-t / 0.00008));
+        double y = 0.9 * crack.band(nz * burst);
+        // The ring: the same noise through a narrow band at the bubble's note, fed a little
+        // longer than the crack so it sings briefly.
+        y += 2.4 * air.band(nz * std::exp(-t / (0.35 * ringTau))) * std::exp(-t / ringTau);
+        // A faint low thump of the film snapping back.
+        thumpPhase += 2 * kPi * pitch * 0.5 / kRate;
+        y += 0.12 * body * std::sin(thumpPhase) * std::exp(-t / 0.006) * (1.0 - std::exp(-t / 0.0005));
+        clip.samples[i] = static_cast<float>(y);
+    }
+    fadeTail(clip.samples, 0.003);
+    normalise(clip.samples, p.level);
+    return clip;
+}
+
+AudioClip synthWoodClick(const PopParams& p) {
+    AudioClip clip;
+    clip.name = "wood";
+    const double pitch = std::clamp(static_cast<double>(p.pitch) * 1.7, 150.0, kRate * 0.05);
+    const double body = std::clamp(static_cast<double>(p.body), 0.0, 1.0);
+    const double tau = (0.012 + 0.016 * body) * std::clamp(static_cast<double>(p.decay) / 0.1, 0.5, 2.0);
+    // A free bar's first three modes; the higher ones ring shorter and softer.
+    const double ratio[3] = {1.0, 2.756, 5.404};
+    const double gain[3] = {1.0, 0.45 - 0.2 * body, 0.22 - 0.12 * body};
+    const double life[3] = {1.0, 0.45, 0.22};
+    const std::size_t n = samplesFor(tau * 6.0 + 0.004);
+    clip.samples.resize(n);
+    Noise noise(p.seed ^ 0x900Du);
+    Svf mallet;
+    mallet.set(std::min(pitch * 6.0, kRate * 0.4), 0.8);
+    double phase[3] = {0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double attack = 1.0 - std::exp(-t / 0.00015);
+        double y = 0.0;
+        for (int m = 0; m < 3; ++m) {
+            const double f = pitch * ratio[m];
+            if (f >= kRate * 0.45) continue;
+            phase[m] += 2 * kPi * f / kRate;
+            y += gain[m] * std::sin(phase[m]) * std::exp(-t / (tau * life[m]));
+        }
+        y *= attack;
+        y += 0.5 * mallet.band(noise.bipolar() * std::exp(-t / 0.0006));
+        clip.samples[i] = static_cast<float>(y);
+    }
+    fadeTail(clip.samples, 0.003);
+    normalise(clip.samples, p.level);
+    return clip;
+}
+
+const char* soundSetName(SoundSet set) {
+    switch (set) {
+        case SoundSet::Silicone: return "silicone";
+        case SoundSet::BubbleWrap: return "bubblewrap";
+        case SoundSet::Wood: return "wood";
+    }
+    return "silicone";
+}
+
+std::optional<SoundSet> parseSoundSet(const std::string& name) {
+    for (int i = 0; i < kSoundSets; ++i)
+        if (name == soundSetName(static_cast<SoundSet>(i))) return static_cast<SoundSet>(i);
+    return std::nullopt;
+}
+
+AudioClipPtr voicedIn(const AudioClipPtr& clip, SoundSet set) {
+    if (!clip || !clip->pop || set == SoundSet::Silicone) return clip;
+    const auto i = static_cast<std::size_t>(set);
+    if (clip->voiced.size() < static_cast<std::size_t>(kSoundSets)) clip->voiced.resize(kSoundSets);
+    if (!clip->voiced[i]) {
+        auto v = std::make_shared<AudioClip>(set == SoundSet::BubbleWrap ? synthBubbleWrap(*clip->pop) : synthWoodClick(*clip->pop));
+        v->name = clip->name + "@" + soundSetName(set);
+        v->variation = clip->variation;
+        clip->voiced[i] = std::move(v);
+    }
+    return clip->voiced[i];
+}
+
 PopParams popParamsForShape(DimpleShape shape) {
     PopParams p;
     switch (shape) {
@@ -319,6 +417,8 @@ AudioClipPtr buildPop(GenParamReader& r) {
     if (!r.ok()) return nullptr;
     auto clip = std::make_shared<AudioClip>(synthPop(p));
     clip->name = name;
+    clip->variation = kPressVariation;
+    clip->pop = std::make_shared<const PopParams>(p);
     return clip;
 }
 
@@ -344,7 +444,9 @@ AudioClipPtr buildClick(GenParamReader& r) {
     r.number("level", p.level, 0.0f, kSynthMaxPeak, true);
     r.seed("seed", p.seed);
     if (!r.ok()) return nullptr;
-    return std::make_shared<AudioClip>(synthClick(p));
+    auto clip = std::make_shared<AudioClip>(synthClick(p));
+    clip->variation = kPressVariation;
+    return clip;
 }
 
 AudioClipPtr buildWater(GenParamReader& r) {

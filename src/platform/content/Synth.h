@@ -4,6 +4,7 @@
 // samples on every platform's standard library, because the noise comes from our own generator.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -71,6 +72,20 @@ AudioClip synthWaterLoop(const WaterParams& params);
 
 /// Rubber being stretched: a soft, wavering hum with friction noise over it; `loopable`.
 AudioClip synthStretchLoop(const StretchParams& params);
+
+/// How much a press sound (a pop, a click) varies from play to play by default: its pitch by
+/// up to this fraction either way, its level down by up to twice it (AudioSource::variation).
+constexpr float kPressVariation = 0.04f;
+
+/// A bubble of packing film bursting: a dry crack of noise, then the brief high ring of the
+/// air let out, an octave and more above the pop's note.
+AudioClip synthBubbleWrap(const PopParams& params);
+/// A small wooden block struck: three inharmonic modes of a bar (1, 2.76, 5.40 times the note,
+/// the higher ones dying first) with a mallet's click; short and dry.
+AudioClip synthWoodClick(const PopParams& params);
+/// The clip as `set` voices it: a pop synthesised anew from its own parameters (once, then
+/// kept on the clip); Silicone, and every clip that is not a pop, give the clip itself.
+AudioClipPtr voicedIn(const AudioClipPtr& clip, SoundSet set);
 
 /// Builds a clip from a JSON description, "synth" choosing the generator:
 ///   {"synth":"pop", "shape":"star"}                 the shape's preset (optional), then overrides:

@@ -31,6 +31,9 @@ public:
     virtual RecordingAds* recordingAds() = 0;
     /// True while a MuteScope is held: haptics requests and sound plays are dropped.
     virtual bool muted() const = 0;
+    /// The variation of each sound's pitch and level: seeded from the run's seed apart from
+    /// random(), so sounds never shift gameplay and a run with the same seed sounds the same.
+    virtual Random& soundRandom() = 0;
     /// While set (a full-screen ad covers the game) a frame only reads input and dispatches UI
     /// clicks: no game step runs, no routine or tween advances and time stands still.
     virtual void setPaused(bool paused) = 0;

@@ -49,8 +49,8 @@ int vibrationMs(const HapticRequest& r) {
 Mixer* gMixer = nullptr;
 std::vector<float> gMixed;
 
-// The mixer itself is the game's output, so the player's sound switch (set on the output) is
-// the one the mixer reads.
+// The mixer itself is the game's output (its own mixer()), so the player's sound switch and
+// volume are set on the mixer the worklet pulls from.
 class BrowserAudio : public Mixer {
 public:
     explicit BrowserAudio(int rate) : Mixer(rate) { gMixer = this; }

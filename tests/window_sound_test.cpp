@@ -1,0 +1,108 @@
+// The window's sound as it leaves the game: SDL's disk audio driver writes every sample the
+// device is fed to a file, and a mouse press on the shape board's star, pushed through the
+// window's own input path, is heard with sound on and is silence with sound off (stored in an
+// earlier run). Needs a display: tests/window_smoke.sh runs it under Xvfb, elsewhere it skips.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "shell/ComfortSettings.h"
+#include "platform/app/Headless.h"
+#include "platform/app/Program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Capture {
+    bool ran = false;
+    std::size_t samples = 0;
+    float peak = 0.0f;
+};
+
+Capture pressInTheWindow(bool soundOn) {
+    Capture c;
+    const fs::path dir = fs::temp_directory_path() / ("quibbet-sound-" + std::to_string(getpid()) + (soundOn ? "-on" : "-off"));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        qb::EngineOptions o;
+        o.dataDir = (dir / "data").string();
+        qb::Engine e{o};
+        comfort::setSoundOn(e, soundOn);
+    }
+    const fs::path raw = dir / "out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+
+    qb::CommandLine cl;
+    cl.scene = "ShapeBoard";
+    cl.dataDir = (dir / "data").string();
+    cl.ads = "none";
+    cl.quitAfterSeconds = 1.5;
+    qb::WindowHooks hooks;
+    int frame = 0;
+    glm::vec2 star{0.0f};
+    hooks.stepped = [&](qb::Engine& e) {
+        ++frame;
+        auto push = [&](Uint32 type) {
+            SDL_Event ev{};
+            ev.type = type;
+            ev.button.button = SDL_BUTTON_LEFT;
+            ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            ev.button.x = static_cast<int>(star.x);
+            ev.button.y = static_cast<int>(star.y);
+            SDL_PushEvent(&ev);
+        };
+        // Well after the first frame, when the sound device has opened.
+        if (frame == 30) {
+            qb::ScriptRunner run{e};
+            std::string err;
+            EXPECT_TRUE(run.screenPointOf("GameObject/Board/SideA/star", star, err)) << err;
+            push(SDL_MOUSEBUTTONDOWN);
+        }
+        if (frame == 36) push(SDL_MOUSEBUTTONUP);
+        if (frame == 40) c.ran = e.settings().getInt("counter") == 1;
+    };
+    bool noDisplay = false;
+    const int rc = qb::runWindow(cl, noDisplay, hooks);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    EXPECT_EQ(rc, 0);
+    if (noDisplay) c.ran = false;
+    // Interleaved 32-bit float frames, as the device was opened.
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    c.samples = bytes.size() / sizeof(float);
+    for (std::size_t i = 0; i < c.samples; ++i) {
+        float v;
+        std::memcpy(&v, bytes.data() + i * sizeof(float), sizeof(float));
+        c.peak = std::max(c.peak, std::fabs(v));
+    }
+    fs::remove_all(dir);
+    return c;
+}
+
+TEST(WindowSound, APressIsHeardWithSoundOnAndSilentWithSoundOff) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    const Capture on = pressInTheWindow(true);
+    if (!on.ran) GTEST_SKIP() << "no window, or the press did not land";
+    ASSERT_GT(on.samples, 48000u / 2) << "the disk driver wrote the device's samples";
+    EXPECT_GT(on.peak, 0.05f) << "the pop is heard";
+    const Capture off = pressInTheWindow(false);
+    ASSERT_TRUE(off.ran) << "the same press paid its coin";
+    ASSERT_GT(off.samples, 48000u / 2);
+    EXPECT_EQ(off.peak, 0.0f) << "sound off: every sample silent";
+}
+
+}  // namespace
