@@ -1,11 +1,12 @@
 // The window's sound as it leaves the game: SDL's disk audio driver writes every sample the
 // device is fed to a file, and a mouse press on the shape board's star, pushed through the
-// window's own input path, is heard with sound on and is silence with sound off (stored in an
-// earlier run). Needs a display: tests/window_smoke.sh runs it under Xvfb, elsewhere it skips.
+// window's own input path, is heard with sound on, at half the peak at half the volume, and is
+// silence with sound off (each stored in an earlier run). Needs a display: tests/window_smoke.sh runs it under Xvfb, elsewhere it skips.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,9 +31,10 @@ struct Capture {
     float peak = 0.0f;
 };
 
-Capture pressInTheWindow(bool soundOn) {
+Capture pressInTheWindow(bool soundOn, int volumePercent = 100) {
     Capture c;
-    const fs::path dir = fs::temp_directory_path() / ("quibbet-sound-" + std::to_string(getpid()) + (soundOn ? "-on" : "-off"));
+    const fs::path dir = fs::temp_directory_path() /
+                         ("quibbet-sound-" + std::to_string(getpid()) + (soundOn ? "-on-" : "-off-") + std::to_string(volumePercent));
     fs::remove_all(dir);
     fs::create_directories(dir);
     {
@@ -40,6 +42,7 @@ Capture pressInTheWindow(bool soundOn) {
         o.dataDir = (dir / "data").string();
         qb::Engine e{o};
         comfort::setSoundOn(e, soundOn);
+        comfort::setVolumePercent(e, volumePercent);
     }
     const fs::path raw = dir / "out.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -93,16 +96,21 @@ Capture pressInTheWindow(bool soundOn) {
     return c;
 }
 
-TEST(WindowSound, APressIsHeardWithSoundOnAndSilentWithSoundOff) {
+TEST(WindowSound, APressIsHeardWithSoundOnScaledByTheVolumeAndSilentWithSoundOff) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     const Capture on = pressInTheWindow(true);
     if (!on.ran) GTEST_SKIP() << "no window, or the press did not land";
     ASSERT_GT(on.samples, 48000u / 2) << "the disk driver wrote the device's samples";
     EXPECT_GT(on.peak, 0.05f) << "the pop is heard";
+    // The same seed, the same first press: only the player's level differs.
+    const Capture half = pressInTheWindow(true, 50);
+    ASSERT_TRUE(half.ran) << "the same press paid its coin";
+    EXPECT_NEAR(half.peak, on.peak * 0.5f, on.peak * 0.01f) << "half the volume, half the peak";
     const Capture off = pressInTheWindow(false);
     ASSERT_TRUE(off.ran) << "the same press paid its coin";
     ASSERT_GT(off.samples, 48000u / 2);
     EXPECT_EQ(off.peak, 0.0f) << "sound off: every sample silent";
+    std::printf("captured peaks: sound on %.4f, at 50%% %.4f, off %.4f\n", on.peak, half.peak, off.peak);
 }
 
 }  // namespace
