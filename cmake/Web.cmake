@@ -67,8 +67,9 @@ if(EXISTS "${QUIBBET_GTEST_SOURCE}/CMakeLists.txt")
   # A test file is left out by what it uses, so a new one that needs the desktop is left out
   # too: it runs the quibbet binary (popen, fork), opens the SQLite settings file, takes EGL
   # pictures, reads SDL's events or the desktop window, uses the command-line program's
-  # content check (Program.cpp, with the window) or counts the heap with glibc's mallinfo2.
-  set(_desktop_only [[#include <SDL\.h>|#include <sqlite3\.h>|"platform/render/Offscreen\.h"|"support/RunProgram\.h"|"platform/app/Program\.h"|QUIBBET_BINARY|mallinfo2]])
+  # content check (Program.cpp, with the window), counts the heap with glibc's mallinfo2 or
+  # walks the source tree (which is not packed into the wasm's files).
+  set(_desktop_only [[#include <SDL\.h>|#include <sqlite3\.h>|"platform/render/Offscreen\.h"|"support/RunProgram\.h"|"platform/app/Program\.h"|QUIBBET_BINARY|mallinfo2|recursive_directory_iterator]])
   file(GLOB _test_files CONFIGURE_DEPENDS tests/*_test.cpp)
   set(WEB_TEST_SOURCES "")
   set(QUIBBET_WEB_TEST_EXCLUDED "")
