@@ -2,9 +2,10 @@
 //  1. installed and offline (a persistent profile): no installability errors, every file served
 //     with its type; the menu, the shape board, a coin, a reload that keeps it, a two-finger tap
 //     on a card that loads one scene; the screen kept on in a toy only; the mixed sound reaching
-//     the worklet, silent with the sound switch off; then offline with the server stopped: the
-//     game starts, a press pays, the balance is kept; then a rebuilt site with one changed file,
-//     taken on the next start and not before, and the old cache gone;
+//     the worklet, silent with the sound switch off, at half the peak at half the volume; then
+//     offline with the server stopped: the game starts, a press pays, the balance is kept; then a
+//     rebuilt site with one changed file, taken on the next start and not before, and the old
+//     cache gone;
 //  2. two tabs: the second waits while the first plays and then plays on its balance; an award
 //     adds to what the database holds, not to the page's copy;
 //  3. a browser whose storage fails (every save over quota; no IndexedDB at all), without
@@ -140,11 +141,30 @@ async function installedAndOffline() {
       assert.ok(p.played > 0 && p.peak === 0, `silent with sound off${again ? " after a reload" : ""}: ${JSON.stringify(p)}`);
       await goHome(page);
     }
+    // Sound on again at half the volume: the same press at half the peak (each press varies its
+    // level by a few percent), then the volume back to full.
+    const volume = async (button, to) => {
+      await tap(page, `Canvas/Settings/Box/${button}`);
+      return until(page, `the volume at ${to}%`, (d) => d.settings["comfort/volume"] === to);
+    };
     await tap(page, "Canvas/SettingsButton");
     await tap(page, "Canvas/Settings/Box/Sound");
     await until(page, "the sound switch", (d) => d.settings["comfort/soundOff"] === 0);
+    for (let v = 90; v >= 50; v -= 10) d = await volume("VolumeDown", v);
+    assert.equal(d.objects["Canvas/Settings/Box/Volume/Label"].text, "50%");
     await tap(page, "Canvas/Settings/Box/CloseButton");
-    step(`sound: peak ${loud.toFixed(3)} on, 0 with the switch off (also after a reload)`);
+    await openBoard(page);
+    await probe(page);
+    balance = await pressPays(page, balance);
+    await page.waitForTimeout(400);
+    p = await probe(page);
+    const half = p.peak / loud;
+    assert.ok(p.played > 0 && half > 0.42 && half < 0.58, `half the peak at 50%: ${half.toFixed(3)} of ${loud.toFixed(3)}`);
+    await goHome(page);
+    await tap(page, "Canvas/SettingsButton");
+    for (let v = 60; v <= 100; v += 10) await volume("VolumeUp", v);
+    await tap(page, "Canvas/Settings/Box/CloseButton");
+    step(`sound: peak ${loud.toFixed(3)} on, ${p.peak.toFixed(3)} at 50%, 0 with the switch off (also after a reload)`);
 
     // Two fingers on one card at once: one load.
     const loadsBefore = boardLoads(await dump(page));
