@@ -22,7 +22,7 @@ const char* usageText() {
            "  --size WxH         screen size in pixels (default 720x1280)\n"
            "  --dpi N            the screen's dots per inch, for touch sizes (default: the display's, or 160)\n"
            "  --data-dir DIR     where the player's settings live\n"
-           "  --seed N           seed of the game's random numbers (default 1)\n"
+           "  --seed N           seed of the game's random numbers and of the pops' variation (default 1)\n"
            "  --content DIR      scene content folder\n"
            "  --ads none         show no ads and make no ad requests\n"
            "  --ads test         the offline placeholder ads (also drawn in headless pictures)\n"
