@@ -97,6 +97,15 @@ for name in ["engine_bench", "settings_bench", "render_bench", "window_bench"]:
             units = [f"{g[5:]} {counters[g]:g}" for g in counters if g.startswith("goal_") and not g.endswith("ratio")]
             target = "" if goal is None else f"<= {goal:g}x" + (f" ({', '.join(units)})" if units else "")
             rows.append((name, label, time, fig, f"{r:.3g}x", f"{target} {verdict}".strip()))
+    # Ratios between two rows of one run: the press frame at 16 times the dimples against 1x.
+    by = {re.sub(r"/(min_time|iterations|real_time|manual_time)[^/]*", "", b["name"]): b
+          for b in data.get("benchmarks", []) if b.get("run_type") != "aggregate" and not b.get("error_occurred")}
+    for label, top, ref, goal in [("press frame as the board grows, 16x / 1x", "BM_PressFrameAsTheBoardGrows/16",
+                                   "BM_PressFrameAsTheBoardGrows/1", 1.5)]:
+        if top in by and ref in by and by[ref].get("frame_us"):
+            r = by[top]["frame_us"] / by[ref]["frame_us"]
+            fig = f"16x={by[top]['frame_us']:.4g} us, 1x={by[ref]['frame_us']:.4g} us"
+            rows.append((name, label, "", fig, f"{r:.3g}x", f"<= {goal:g}x " + ("met" if r <= goal else "MISSED")))
     # Lines a benchmark prints itself next to its goal.
     txt = os.path.join(out, name + ".txt")
     if os.path.exists(txt):

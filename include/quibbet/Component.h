@@ -52,6 +52,10 @@ public:
     template <class T = Component>
     Ref<T> ref() const { return Ref<T>(std::static_pointer_cast<T>(self_.lock())); }
 
+protected:
+    /// Whether switching this component on or off changes which shapes are drawn (a renderer).
+    virtual bool drawsShape() const { return false; }
+
 private:
     friend class Engine;
     friend class GameObject;

@@ -55,6 +55,9 @@ public:
     void setSharedMaterial(const MaterialPtr& m) { setMaterial(m); }
     const std::vector<MaterialPtr>& sharedMaterials() const { return materials.get(); }
     void setSharedMaterials(const std::vector<MaterialPtr>& m) { materials = m; }
+
+protected:
+    bool drawsShape() const override { return true; }
 };
 
 /// A mesh with blend shapes; the first blend shape of a dimple is its pressed form.

@@ -13,6 +13,16 @@ namespace qb {
 std::uint64_t drawnRevision();
 void bumpDrawnRevision();
 
+/// Changes when a shape is swapped or a renderer switched on or off (never when something
+/// moves or recolours), for what depends only on which shapes are drawn. Changes of the object
+/// tree are told by sceneStructureVersion().
+std::uint64_t drawnShapeRevision();
+void bumpDrawnShapeRevision();
+
+/// A field type whose value is a shape drawn (a mesh); its Drawn bumps drawnShapeRevision() too.
+template <class T>
+inline constexpr bool kDrawnShape = false;
+
 /// A field read like a plain T; assigning a different value bumps drawnRevision().
 template <class T>
 class Drawn {
@@ -26,6 +36,7 @@ public:
         if (!(v_ == v)) {
             v_ = std::move(v);
             bumpDrawnRevision();
+            if constexpr (kDrawnShape<T>) bumpDrawnShapeRevision();
         }
         return *this;
     }
@@ -56,6 +67,7 @@ public:
     /// For a change in place (one channel of a colour, one element of a list).
     T& edit() {
         bumpDrawnRevision();
+        if constexpr (kDrawnShape<T>) bumpDrawnShapeRevision();
         return v_;
     }
 

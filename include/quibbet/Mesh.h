@@ -7,6 +7,8 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/scene/Drawn.h"
+
 namespace qb {
 
 /// A blend shape: per-vertex deltas added, scaled by weight/100, to the base mesh.
@@ -49,5 +51,7 @@ struct Mesh {
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;
+template <>
+inline constexpr bool kDrawnShape<MeshPtr> = true;
 
 }  // namespace qb

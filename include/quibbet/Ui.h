@@ -137,6 +137,25 @@ GameObject* pick(glm::vec2 point, glm::vec2 screen);
 Button* pickButton(glm::vec2 point, glm::vec2 screen);
 /// Every canvas object of the running scenes in drawing order (later draws on top).
 std::vector<GameObject*> drawOrder();
+
+/// One UI object as it is drawn and picked: its parts and where it lies on the screen.
+struct Placed {
+    GameObject* object = nullptr;
+    const Canvas* canvas = nullptr;  // on the object itself
+    const Image* image = nullptr;
+    const Text* text = nullptr;
+    const Outline* outline = nullptr;
+    const Button* button = nullptr;
+    ScreenRect rect;   // screenRect()
+    ScreenRect clip;   // clipRect(), when clipped
+    bool clipped = false;
+    float scale = 1.0f;  // its canvas's scaleFor()
+    int parent = -1;     // index of the parent in the layout; -1 for an outermost canvas
+};
+/// The draw order with each object's parts and rectangles for a screen of this size. Kept
+/// between calls while nothing drawn and nothing in the tree changed, so a frame that draws
+/// and picks several times lays the UI out once. Valid until the next change of either.
+const std::vector<Placed>& layout(glm::vec2 screen);
 /// The pressed button `o` belongs to (itself or its nearest button ancestor), if that one is pressed.
 const Button* heldButton(const GameObject& o);
 }  // namespace Ui

@@ -11,6 +11,30 @@ glm::vec3 BoxCollider::worldCenter() const { return transform().transformPoint(c
 
 namespace Physics {
 
+namespace {
+// Whether the ray comes near the box's bounding sphere within `maxDistance`: a few products
+// instead of the inverse of its matrix, so a board of many dimples tests only those near the
+// ray exactly. Generous by a margin, so it never turns away a box the exact test would hit.
+bool mayHit(const Ray& ray, const BoxCollider& box, float maxDistance) {
+    const glm::mat4& w = box.transform().localToWorld();
+    const glm::vec3 centre = glm::vec3(w * glm::vec4(box.center, 1));
+    const glm::vec3 half = glm::abs(box.size) * 0.5f;
+    const glm::vec3 reach = glm::abs(glm::vec3(w[0])) * half.x + glm::abs(glm::vec3(w[1])) * half.y +
+                            glm::abs(glm::vec3(w[2])) * half.z;  // half the world box round it
+    const float radius = glm::length(reach) * 1.001f + 1e-4f;
+    const float dirLen2 = glm::dot(ray.direction, ray.direction);
+    if (!(dirLen2 > 1e-12f) || !std::isfinite(radius)) return true;
+    const glm::vec3 to = centre - ray.origin;
+    const float t = glm::dot(to, ray.direction) / dirLen2;  // ray parameter of the nearest point
+    const float dirLen = std::sqrt(dirLen2);
+    // The ray parameter is a world distance for a unit direction; outside [0, max] by more
+    // than the radius (in parameter units) the box is out of reach.
+    if (t + radius / dirLen < 0.0f || t - radius / dirLen > maxDistance) return false;
+    const glm::vec3 nearest = ray.origin + ray.direction * t;
+    return glm::dot(centre - nearest, centre - nearest) <= radius * radius;
+}
+}  // namespace
+
 bool intersect(const Ray& ray, const BoxCollider& box, float maxDistance, float& distance) {
     // Slab test in the box's own space; the ray parameter stays a world distance because the
     // direction is mapped by the same affine inverse without being renormalised.
@@ -44,7 +68,8 @@ bool raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t l
     for (BoxCollider* c : e->liveColliders()) {
         if (!c->enabled() || c->isDestroyed()) continue;
         GameObject& o = c->gameObject();
-        if (!(layerMask & (1u << o.layer())) || !o.activeInHierarchy()) continue;
+        if (!(layerMask & (1u << o.layer()))) continue;
+        if (!mayHit(ray, *c, best) || !o.activeInHierarchy()) continue;
         float d;
         if (intersect(ray, *c, best, d) && (!found || d < best)) {
             best = d;

@@ -206,10 +206,25 @@ CameraFit::Key CameraFit::currentKey() const {
     SceneHost* e = SceneHost::current();
     k.screen = e ? e->screenSize() : glm::vec2(0);
     for (const ScreenRect& b : blocks(k.screen)) k.blocks.push_back({b.min, b.max});
+    k.drawn = drawnShapes();
+    return k;
+}
+
+std::uint64_t CameraFit::drawnShapes() const {
+    // Which renderers lie under the framed roots, and their meshes, change only with the tree
+    // (objects, components, shown or hidden) or a shape: a press or a turn walks nothing.
+    if (shapesStructure_ == sceneStructureVersion() && shapesRevision_ == drawnShapeRevision()) return shapesStamp_;
+    shapesStructure_ = sceneStructureVersion();
+    shapesRevision_ = drawnShapeRevision();
+    std::vector<std::pair<const void*, const Mesh*>> now;
     for (const Ref<GameObject>& r : frame)
         if (liveRoot(r))
-            forEachRenderer(*r.get(), [&](MeshRenderer& m) { k.drawn.emplace_back(&m, m.mesh.get().get()); });
-    return k;
+            forEachRenderer(*r.get(), [&](MeshRenderer& m) { now.emplace_back(&m, m.mesh.get().get()); });
+    if (now != shapes_ || shapesStamp_ == 0) {
+        shapes_ = std::move(now);
+        ++shapesStamp_;
+    }
+    return shapesStamp_;
 }
 
 std::vector<glm::vec3> CameraFit::restPoints() const {
@@ -242,6 +257,95 @@ std::vector<glm::vec3> CameraFit::turnPoints() const {
     return pts;
 }
 
+namespace {
+
+// The board as the authored camera sees it: its points in the camera's axes, and the lens.
+struct Framing {
+    glm::vec3 origin{0}, right{0}, up{0}, back{0};
+    std::vector<glm::vec3> rest, turning;
+    float tanX = 0, tanY = 0, nearest = 0;
+
+    glm::vec3 local(const glm::vec3& p) const {
+        const glm::vec3 d = p - origin;
+        return {glm::dot(d, right), glm::dot(d, up), -glm::dot(d, back)};
+    }
+    // The rest pose keeps inside `restRect`, every pose of a turn on screen.
+    std::vector<Bound> boundsIn(glm::vec4 restRect) const {
+        const glm::vec4 turnRect{-1, 1, -1, 1};
+        std::vector<Bound> bounds;
+        for (const glm::vec3& p : rest) bounds.push_back({local(p), restRect});
+        for (const glm::vec3& p : turning) bounds.push_back({local(p), turnRect});
+        return bounds;
+    }
+};
+
+// How far the camera may come closer on a screen wider than tall (a negative step back): the
+// authored (portrait) pose shows the board small there, so as far as the board would look on
+// the same screen held upright, its nearest point at no less than height/width of its depth.
+float closestBack(const Framing& f, glm::vec2 screen) {
+    if (screen.x <= screen.y) return 0.0f;
+    float zmin = 1e30f;
+    for (const glm::vec3& p : f.rest) zmin = std::min(zmin, f.local(p).z);
+    return -(1.0f - screen.y / screen.x) * std::max(zmin, 0.0f);
+}
+
+// As authored: every pose on screen and the board's screen box clear of every block.
+bool authoredFits(const Framing& f, glm::vec2 screen, const std::vector<ScreenRect>& blocked) {
+    Range x, y;
+    if (!offsets(f.boundsIn({-1, 1, -1, 1}), 0, f.tanX, f.tanY, f.nearest, x, y) || x.lo > 0 || x.hi < 0 || y.lo > 0 ||
+        y.hi < 0)
+        return false;
+    ScreenRect box{glm::vec2(1e30f), glm::vec2(-1e30f)};
+    for (const glm::vec3& p : f.rest) {
+        const glm::vec3 c = f.local(p);
+        const glm::vec2 ndc{c.x / (c.z * f.tanX), c.y / (c.z * f.tanY)};
+        const glm::vec2 px{(ndc.x + 1) * 0.5f * screen.x, (1 - ndc.y) * 0.5f * screen.y};
+        box.min = glm::min(box.min, px);
+        box.max = glm::max(box.max, px);
+    }
+    for (const ScreenRect& b : blocked)
+        if (overlaps(box, b)) return false;
+    return true;
+}
+
+struct Placement {
+    float back = 1e30f;      // the step back (1e30: none found)
+    glm::vec2 shift{0};      // the lens shift
+    ScreenRect room;
+};
+
+// In each free rectangle, the least step back that makes room (the room only grows with it),
+// then the lens shift that centres the board there; the rectangle that lets the board stay
+// largest wins.
+Placement placeInFreeRooms(const Framing& f, glm::vec2 screen, const std::vector<ScreenRect>& blocked, float margin,
+                           float minBack, float farClip) {
+    Placement best;
+    Range x, y;
+    for (const ScreenRect& free : freeRects(screen, blocked)) {
+        const glm::vec2 size = free.max - free.min;
+        const float gap = margin * std::min(size.x, size.y);
+        if (size.x <= 2 * gap || size.y <= 2 * gap) continue;
+        const std::vector<Bound> bounds = f.boundsIn(ndcRect(free.min + gap, free.max - gap, screen));
+        auto fitsAt = [&](float back) { return fits(bounds, back, f.tanX, f.tanY, f.nearest, x, y); };
+        float lo = minBack, hi = 1.0f;
+        const float far = std::min(farClip, best.back);
+        while (!fitsAt(hi) && hi < far) hi *= 2.0f;
+        if (!fitsAt(hi)) continue;
+        if (fitsAt(minBack)) hi = minBack;
+        for (int i = 0; i < 40 && hi - lo > 1e-4f; ++i) {
+            const float mid = 0.5f * (lo + hi);
+            (fitsAt(mid) ? hi : lo) = mid;
+        }
+        fitsAt(hi);
+        const glm::vec2 o{0.5f * (x.lo + x.hi), 0.5f * (y.lo + y.hi)};
+        const bool better = hi < best.back - 1e-3f || (hi < best.back + 1e-3f && glm::length(o) < glm::length(best.shift));
+        if (better) best = {hi, o, free};
+    }
+    return best;
+}
+
+}  // namespace
+
 void CameraFit::refit() {
     SceneHost* e = SceneHost::current();
     Camera* cam = gameObject().getComponent<Camera>();
@@ -253,92 +357,36 @@ void CameraFit::refit() {
     const glm::vec2 screen = key_.screen;
     if (screen.x <= 0 || screen.y <= 0) return;
 
-    // The rest pose keeps clear of the UI, a turn only stays on screen. A pose that does so
-    // is kept as authored; one moved to make room leaves a margin round the board too.
+    // A pose that keeps clear of the UI is kept as authored; one moved to make room leaves a
+    // margin round the board too.
     std::vector<ScreenRect> blocked;
     for (const glm::vec4& b : key_.blocks) blocked.push_back({{b.x, b.y}, {b.z, b.w}});
-    const glm::vec4 turnRect{-1, 1, -1, 1};
-
+    Framing f;
     const glm::quat rot = transform().rotation();
-    const glm::vec3 right = rot * glm::vec3(1, 0, 0), up = rot * glm::vec3(0, 1, 0), back = rot * glm::vec3(0, 0, 1);
-    const std::vector<glm::vec3> rest = restPoints();
-    const std::vector<glm::vec3> turning = turn != FitTurn::None ? turnPoints() : std::vector<glm::vec3>{};
-    auto local = [&](const glm::vec3& p) {
-        const glm::vec3 d = p - authoredPos_;
-        return glm::vec3(glm::dot(d, right), glm::dot(d, up), -glm::dot(d, back));
-    };
-    auto boundsIn = [&](glm::vec4 restRect) {
-        std::vector<Bound> bounds;
-        for (const glm::vec3& p : rest) bounds.push_back({local(p), restRect});
-        for (const glm::vec3& p : turning) bounds.push_back({local(p), turnRect});
-        return bounds;
-    };
+    f.origin = authoredPos_;
+    f.right = rot * glm::vec3(1, 0, 0), f.up = rot * glm::vec3(0, 1, 0), f.back = rot * glm::vec3(0, 0, 1);
+    f.rest = restPoints();
+    if (turn != FitTurn::None) f.turning = turnPoints();
 
     room_ = {{0, 0}, screen};
     glm::vec3 off(0);
     glm::vec2 shift(0);
-    if (!rest.empty()) {
-        const float tanY = std::tan(glm::radians(cam->fieldOfView.get()) * 0.5f);
-        const float tanX = tanY * screen.x / screen.y;
-        const float nearest = cam->nearClip.get() * 1.5f;
-        Range x, y;
-        // As authored: the board's screen box clear of every block, every pose on screen.
-        // On a screen wider than tall the authored (portrait) pose shows the board small, so
-        // the camera may also come closer, as far as the board would look on the same screen
-        // held upright: its nearest point at no less than height/width of its authored depth.
-        float minBack = 0.0f;
-        if (screen.x > screen.y) {
-            float zmin = 1e30f;
-            for (const glm::vec3& p : rest) zmin = std::min(zmin, local(p).z);
-            minBack = -(1.0f - screen.y / screen.x) * std::max(zmin, 0.0f);
-        }
-        bool authoredFits = minBack == 0.0f && offsets(boundsIn(turnRect), 0, tanX, tanY, nearest, x, y) &&
-                            x.lo <= 0 && x.hi >= 0 && y.lo <= 0 && y.hi >= 0;
-        if (authoredFits) {
-            ScreenRect box{glm::vec2(1e30f), glm::vec2(-1e30f)};
-            for (const glm::vec3& p : rest) {
-                const glm::vec3 c = local(p);
-                const glm::vec2 ndc{c.x / (c.z * tanX), c.y / (c.z * tanY)};
-                const glm::vec2 px{(ndc.x + 1) * 0.5f * screen.x, (1 - ndc.y) * 0.5f * screen.y};
-                box.min = glm::min(box.min, px);
-                box.max = glm::max(box.max, px);
-            }
-            for (const ScreenRect& b : blocked) authoredFits = authoredFits && !overlaps(box, b);
-        }
-        if (!authoredFits) {
-            // In each free rectangle, the least step back that makes room (the room only grows
-            // with it), then the lens shift that centres the board there; the rectangle that
-            // lets the board stay largest wins.
-            float bestBack = 1e30f;
-            for (const ScreenRect& free : freeRects(screen, blocked)) {
-                const glm::vec2 size = free.max - free.min;
-                const float gap = margin * std::min(size.x, size.y);
-                if (size.x <= 2 * gap || size.y <= 2 * gap) continue;
-                const std::vector<Bound> bounds = boundsIn(ndcRect(free.min + gap, free.max - gap, screen));
-                float lo = minBack, hi = 1.0f;
-                const float far = std::min(cam->farClip.get(), bestBack);
-                while (!fits(bounds, hi, tanX, tanY, nearest, x, y) && hi < far) hi *= 2.0f;
-                if (!fits(bounds, hi, tanX, tanY, nearest, x, y)) continue;
-                if (fits(bounds, minBack, tanX, tanY, nearest, x, y)) hi = minBack;
-                for (int i = 0; i < 40 && hi - lo > 1e-4f; ++i) {
-                    const float mid = 0.5f * (lo + hi);
-                    (fits(bounds, mid, tanX, tanY, nearest, x, y) ? hi : lo) = mid;
-                }
-                fits(bounds, hi, tanX, tanY, nearest, x, y);
-                const glm::vec3 o{0.5f * (x.lo + x.hi), 0.5f * (y.lo + y.hi), hi};
-                const bool better = hi < bestBack - 1e-3f ||
-                                    (hi < bestBack + 1e-3f && glm::length(glm::vec2(o)) < glm::length(shift));
-                if (better) {
-                    bestBack = hi;
-                    off = {0, 0, hi};
-                    shift = glm::vec2(o);
-                    room_ = free;
-                }
+    if (!f.rest.empty()) {
+        f.tanY = std::tan(glm::radians(cam->fieldOfView.get()) * 0.5f);
+        f.tanX = f.tanY * screen.x / screen.y;
+        f.nearest = cam->nearClip.get() * 1.5f;
+        const float minBack = closestBack(f, screen);
+        if (minBack != 0.0f || !authoredFits(f, screen, blocked)) {
+            const Placement p = placeInFreeRooms(f, screen, blocked, margin, minBack, cam->farClip.get());
+            if (p.back < 1e30f) {
+                off = {0, 0, p.back};
+                shift = p.shift;
+                room_ = p.room;
             }
         }
     }
     offset_ = off;
-    const glm::vec3 target = authoredPos_ + back * off.z;
+    const glm::vec3 target = authoredPos_ + f.back * off.z;
     if (transform().position() != target) transform().setPosition(target);
     if (cam->lensShift.get() != shift) cam->lensShift = shift;
 }

@@ -69,10 +69,13 @@ private:
     struct Key {
         glm::vec2 screen{0};
         std::vector<glm::vec4> blocks;
-        std::vector<std::pair<const void*, const Mesh*>> drawn;
+        std::uint64_t drawn = 0;  // the stamp of drawnShapes()
         bool operator==(const Key& o) const { return screen == o.screen && blocks == o.blocks && drawn == o.drawn; }
     };
     Key currentKey() const;
+    /// A stamp of the framed renderers and their meshes, which changes only when they do; they
+    /// are walked again only when the tree or a shape changed.
+    std::uint64_t drawnShapes() const;
     void captureAuthored();
 
     bool haveAuthored_ = false;
@@ -82,6 +85,8 @@ private:
     bool fitted_ = false;
     Key key_;
     std::uint64_t seenRevision_ = 0;
+    mutable std::vector<std::pair<const void*, const Mesh*>> shapes_;
+    mutable std::uint64_t shapesStructure_ = 0, shapesRevision_ = 0, shapesStamp_ = 0;
 };
 
 }  // namespace qb

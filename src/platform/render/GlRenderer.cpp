@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -49,8 +50,8 @@ void main() {
 }
 )";
 
-// Compiled twice: without patterns (most boards, and a shorter shader for the software
-// rasteriser to compile before the first frame) and, when a material first asks, with them.
+// Compiled per pattern and per number of point lights, when a draw first needs that form: a
+// software or mobile GPU runs every branch of a shader, so each pixel pays only its own work.
 const char* kMeshFsBody = R"(
 precision highp float;
 in vec3 vWorld;
@@ -59,7 +60,6 @@ in vec2 vUv;
 in float vSink;
 uniform vec4 uColor;
 uniform float uGloss;
-uniform int uPattern;
 uniform vec4 uPatternColor;
 uniform float uPatternScale;
 uniform vec3 uLightDir;    // towards the light
@@ -74,33 +74,33 @@ vec3 hsv2rgb(vec3 c) {
     return c.z * mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), c.y);
 }
 
-#if PATTERNS
+#if PATTERN != 0
 // Coverage of the pattern at uv (0..1), antialiased with the pixel footprint.
 float patternMask(vec2 uv, out vec3 tint) {
     tint = uPatternColor.rgb;
     vec2 q = uv * uPatternScale;
     float aa = max(fwidth(q.x) + fwidth(q.y), 1e-4);
-    if (uPattern == 1) {  // stripes
-        float d = abs(fract(q.x + q.y) - 0.5) - 0.25;
-        return clamp(0.5 - d / aa, 0.0, 1.0);
-    } else if (uPattern == 2) {  // dots
-        float d = length(fract(q * 4.0) - 0.5) - 0.22;
-        return clamp(0.5 - d / (aa * 4.0), 0.0, 1.0);
-    } else if (uPattern == 3) {  // checker
-        vec2 f = fract(q * 4.0) - 0.5;
-        float d = f.x * f.y;
-        return clamp(0.5 + d / (aa * 2.0), 0.0, 1.0);
-    } else if (uPattern == 4) {  // rainbow bands across the board
-        tint = hsv2rgb(vec3(fract(q.y * 0.999), 0.45, 1.0));
-        return 0.85;
-    } else if (uPattern == 5) {  // waves
-        float d = abs(fract(q.y * 4.0 + 0.12 * sin(q.x * 18.0)) - 0.5) - 0.18;
-        return clamp(0.5 - d / (aa * 4.0), 0.0, 1.0);
-    } else if (uPattern == 6) {  // grid
-        vec2 f = abs(fract(q * 4.0) - 0.5);
-        float d = 0.42 - max(f.x, f.y);
-        return clamp(0.5 - d / (aa * 4.0), 0.0, 1.0);
-    }
+#if PATTERN == 1  // stripes
+    float d = abs(fract(q.x + q.y) - 0.5) - 0.25;
+    return clamp(0.5 - d / aa, 0.0, 1.0);
+#elif PATTERN == 2  // dots
+    float d = length(fract(q * 4.0) - 0.5) - 0.22;
+    return clamp(0.5 - d / (aa * 4.0), 0.0, 1.0);
+#elif PATTERN == 3  // checker
+    vec2 f = fract(q * 4.0) - 0.5;
+    float d = f.x * f.y;
+    return clamp(0.5 + d / (aa * 2.0), 0.0, 1.0);
+#elif PATTERN == 4  // rainbow bands across the board
+    tint = hsv2rgb(vec3(fract(q.y * 0.999), 0.45, 1.0));
+    return 0.85;
+#elif PATTERN == 5  // waves
+    float d = abs(fract(q.y * 4.0 + 0.12 * sin(q.x * 18.0)) - 0.5) - 0.18;
+    return clamp(0.5 - d / (aa * 4.0), 0.0, 1.0);
+#elif PATTERN == 6  // grid
+    vec2 f = abs(fract(q * 4.0) - 0.5);
+    float d = 0.42 - max(f.x, f.y);
+    return clamp(0.5 - d / (aa * 4.0), 0.0, 1.0);
+#endif
     return 0.0;
 }
 #endif
@@ -111,7 +111,7 @@ void main() {
     vec3 v = normalize(uCamPos - vWorld);
     vec3 l = normalize(uLightDir);
     vec3 base = uColor.rgb;
-#if PATTERNS
+#if PATTERN != 0
     vec3 tint;
     float m = patternMask(vUv, tint);
     base = mix(base, tint, m * uPatternColor.a);
@@ -177,15 +177,6 @@ void main() {
 }
 )";
 
-struct Draw {
-    const MeshRenderer* renderer;
-    void* gpu;  // the renderer's GpuMesh
-    const Material* material;
-    glm::mat4 model;
-    float weight;
-    float depth;
-};
-
 const Material& defaultMaterial() {
     static const Material m = [] {
         Material d;
@@ -221,16 +212,17 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.ibo);
         glDeleteVertexArrays(1, &m.vao);
     }
-    for (MeshProgram& p : programs_)
+    for (const MeshProgram& p : programs_)
         if (p.id) glDeleteProgram(p.id);
     if (backgroundProgram_) glDeleteProgram(backgroundProgram_);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
 }
 
-bool GlRenderer::buildMeshProgram(MeshProgram& p, bool patterns, std::string& error) {
-    const std::string fs = std::string("#version 300 es\n#define PATTERNS ") + (patterns ? "1" : "0") +
-                           "\nprecision highp float;\n" + kPointLightGlsl + kMeshFsBody;
-    p.id = gl::buildProgram(kMeshVs, fs.c_str(), patterns ? "mesh (patterns)" : "mesh", error);
+bool GlRenderer::buildMeshProgram(MeshProgram& p, int pattern, int lights, std::string& error) {
+    const std::string fs = "#version 300 es\n#define PATTERN " + std::to_string(pattern) + "\n#define POINT_LIGHTS " +
+                           std::to_string(lights) + "\nprecision highp float;\n" + kPointLightGlsl + kMeshFsBody;
+    const std::string name = "mesh (pattern " + std::to_string(pattern) + ", " + std::to_string(lights) + " point lights)";
+    p.id = gl::buildProgram(kMeshVs, fs.c_str(), name.c_str(), error);
     if (!p.id) return false;
     auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
     p.model = loc("uModel");
@@ -240,7 +232,6 @@ bool GlRenderer::buildMeshProgram(MeshProgram& p, bool patterns, std::string& er
     p.cavity = loc("uCavity");
     p.color = loc("uColor");
     p.gloss = loc("uGloss");
-    p.pattern = loc("uPattern");
     p.patternColor = loc("uPatternColor");
     p.patternScale = loc("uPatternScale");
     p.lightDir = loc("uLightDir");
@@ -254,7 +245,9 @@ bool GlRenderer::buildMeshProgram(MeshProgram& p, bool patterns, std::string& er
 
 std::string GlRenderer::init() {
     std::string err;
-    if (!buildMeshProgram(programs_[0], false, err)) return err;
+    // The plain form is built now, so a context that cannot draw meshes fails here, not later;
+    // every other form is built when a draw first needs it.
+    if (!buildMeshProgram(programs_[0], 0, 0, err)) return err;
     backgroundProgram_ = gl::buildProgram(kBackgroundVs, kBackgroundFs, "background", err);
     if (!backgroundProgram_) return err;
     bgTop_ = glGetUniformLocation(backgroundProgram_, "uTop");
@@ -388,6 +381,135 @@ void GlRenderer::drawBackground(glm::vec4 top, glm::vec4 bottom) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
+GlRenderer::MeshProgram* GlRenderer::program(SceneHost& e, int pattern, int lights) {
+    const int index = pattern * (kMaxPointLights + 1) + lights;
+    MeshProgram& p = programs_[index];
+    if (p.id) return &p;
+    if (p.failed) return nullptr;
+    std::string err;
+    if (buildMeshProgram(p, pattern, lights, err)) return &p;
+    p.failed = true;
+    e.log().write("render: " + err);
+    return nullptr;
+}
+
+Camera* GlRenderer::mainCamera(SceneHost& e) {
+    // The first active, enabled camera tagged "MainCamera".
+    for (Camera* c : e.liveCameras())
+        if (c->isActiveAndEnabled() && c->gameObject().compareTag("MainCamera")) return c;
+    return nullptr;
+}
+
+void GlRenderer::gather(SceneHost& e, const Camera& cam, glm::ivec2 size, Frame& f) {
+    const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+    f.view = cam.view();
+    const glm::mat4 proj = cam.projection(aspect);
+    f.viewProj = proj * f.view;
+    f.camPos = cam.transform().position();
+    // Without a Light in the scene the key light comes from the upper left, in front.
+    f.lightDir = glm::normalize(glm::vec3(-0.35f, 0.65f, 0.68f));
+    f.lightColor = glm::vec3(1.0f);
+    bool haveLight = false;
+    std::vector<const PointLight*> pointLights;
+    for (const auto& c : e.liveComponents()) {
+        if (auto* pl = dynamic_cast<PointLight*>(c.get())) {
+            pointLights.push_back(pl);
+            continue;
+        }
+        if (auto* l = dynamic_cast<Light*>(c.get())) {
+            if (!haveLight && l->isActiveAndEnabled()) {
+                haveLight = true;
+                f.lightDir = -l->transform().forward();
+                f.lightColor = l->color * l->intensity;
+            }
+            continue;
+        }
+        auto* r = dynamic_cast<MeshRenderer*>(c.get());
+        if (!r || !r->isActiveAndEnabled() || !r->mesh) continue;
+        GpuMesh* g = gpuMesh(r->mesh.get());
+        if (!g) continue;
+        const Material* mat = r->materials.empty() || !r->materials[0] ? &defaultMaterial() : r->materials[0].get();
+        float w = 0.0f;
+        if (auto* sk = dynamic_cast<SkinnedMeshRenderer*>(r)) w = sk->getBlendShapeWeight(0) / 100.0f;
+        const glm::mat4& model = r->transform().localToWorld();
+        // Weights past the pressed form (an overshoot) reach further than its bounds.
+        const float beyond = std::max(0.0f, std::fabs(w) - 1.0f) * g->pressReach;
+        if (outsideView(f.viewProj * model, g->boundsMin - beyond, g->boundsMax + beyond)) {
+            ++stats_.meshesOutOfView;
+            continue;
+        }
+        g = detailFor(*r->mesh.get(), g, model, f.view, proj[1][1], size.y);
+        const glm::vec4 viewPos = f.view * model[3];
+        Draw d{r, g, mat, model, w, -viewPos.z};
+        (mat->color.get().a < 0.999f ? f.blended : f.opaque).push_back(d);
+    }
+    // Opaque front to back (hidden pixels are not shaded), blended back to front.
+    std::sort(f.opaque.begin(), f.opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
+    std::sort(f.blended.begin(), f.blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
+    // Ambient from the background: a cool sky above, a warmer, darker bounce below.
+    f.sky = glm::mix(glm::vec3(1.0f), glm::vec3(f.bgTop), 0.35f);
+    f.ground = glm::mix(glm::vec3(0.62f, 0.56f, 0.58f), glm::vec3(f.bgBottom), 0.3f);
+    f.points = PointLightFrame::gather(pointLights, f.camPos);
+}
+
+void GlRenderer::drawPass(SceneHost& e, const Frame& f, const std::vector<Draw>& draws, bool blended) {
+    const MeshProgram* current = nullptr;
+    bool frameSet[kPrograms] = {};
+    int culling = -1;  // 0 both faces, 1 counter-clockwise fronts, 2 clockwise (mirrored)
+    if (blended) culling = 0;
+    for (const Draw& d : draws) {
+        auto* g = static_cast<GpuMesh*>(d.gpu);
+        int pattern = static_cast<int>(d.material->pattern.get());
+        if (pattern < 0 || pattern >= kPatterns) pattern = 0;
+        // A form that cannot be built draws the plain colour.
+        MeshProgram* p = program(e, pattern, f.points.count);
+        if (!p) p = program(e, 0, f.points.count);
+        if (!p) continue;
+        if (p != current) {
+            glUseProgram(p->id);
+            current = p;
+        }
+        const auto index = static_cast<std::size_t>(p - programs_);
+        if (!frameSet[index]) {
+            frameSet[index] = true;
+            glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+            glUniform3fv(p->lightDir, 1, glm::value_ptr(f.lightDir));
+            glUniform3fv(p->lightColor, 1, glm::value_ptr(f.lightColor));
+            glUniform3fv(p->camPos, 1, glm::value_ptr(f.camPos));
+            glUniform3fv(p->sky, 1, glm::value_ptr(f.sky));
+            glUniform3fv(p->ground, 1, glm::value_ptr(f.ground));
+            p->points.upload(f.points);
+        }
+        const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(d.model));
+        glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(d.model));
+        glUniformMatrix3fv(p->normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform1f(p->weight, d.weight);
+        glUniform1f(p->cavity, g->cavityScale);
+        glUniform4fv(p->color, 1, glm::value_ptr(d.material->color.get()));
+        glUniform1f(p->gloss, d.material->gloss);
+        if (p->patternColor >= 0) {
+            glUniform4fv(p->patternColor, 1, glm::value_ptr(d.material->patternColor.get()));
+            glUniform1f(p->patternScale, d.material->patternScale);
+        }
+        // A mirroring transform turns the winding over.
+        // See-through meshes keep both faces: their far side shows through the near one.
+        const int cull = !g->cullBackFaces || blended ? 0 : glm::determinant(glm::mat3(d.model)) < 0 ? 2 : 1;
+        if (cull != culling) {
+            culling = cull;
+            if (cull == 0) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+                glFrontFace(cull == 1 ? GL_CCW : GL_CW);
+            }
+        }
+        glBindVertexArray(g->vao);
+        glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats_.meshDraws;
+    }
+}
+
 void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
     stats_ = Stats{};
     if (!ready() || size.x <= 0 || size.y <= 0) return;
@@ -398,159 +520,32 @@ void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    // The main camera: the first active, enabled camera tagged "MainCamera".
-    Camera* cam = nullptr;
-    for (Camera* c : e.liveCameras())
-        if (c->isActiveAndEnabled() && c->gameObject().compareTag("MainCamera")) {
-            cam = c;
-            break;
-        }
+    Camera* cam = mainCamera(e);
     const Camera defaults;
-    const glm::vec4 bgTop = cam ? cam->backgroundTop : defaults.backgroundTop;
-    const glm::vec4 bgBottom = cam ? cam->backgroundBottom : defaults.backgroundBottom;
-
-    std::vector<Draw> opaque, blended;
+    Frame f;
+    f.bgTop = cam ? cam->backgroundTop : defaults.backgroundTop;
+    f.bgBottom = cam ? cam->backgroundBottom : defaults.backgroundBottom;
     if (cam) {
-        const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
-        const glm::mat4 view = cam->view();
-        const glm::mat4 proj = cam->projection(aspect);
-        const glm::mat4 viewProj = proj * view;
-        const glm::vec3 camPos = cam->transform().position();
-
-        // Without a Light in the scene the key light comes from the upper left, in front.
-        glm::vec3 lightDir = glm::normalize(glm::vec3(-0.35f, 0.65f, 0.68f));
-        glm::vec3 lightColor(1.0f);
-        bool haveLight = false;
-        std::vector<const PointLight*> pointLights;
-        for (const auto& c : e.liveComponents()) {
-            if (auto* pl = dynamic_cast<PointLight*>(c.get())) {
-                pointLights.push_back(pl);
-                continue;
-            }
-            if (auto* l = dynamic_cast<Light*>(c.get())) {
-                if (!haveLight && l->isActiveAndEnabled()) {
-                    haveLight = true;
-                    lightDir = -l->transform().forward();
-                    lightColor = l->color * l->intensity;
-                }
-                continue;
-            }
-            auto* r = dynamic_cast<MeshRenderer*>(c.get());
-            if (!r || !r->isActiveAndEnabled() || !r->mesh) continue;
-            GpuMesh* g = gpuMesh(r->mesh.get());
-            if (!g) continue;
-            const Material* mat = r->materials.empty() || !r->materials[0] ? &defaultMaterial() : r->materials[0].get();
-            float w = 0.0f;
-            if (auto* s = dynamic_cast<SkinnedMeshRenderer*>(r)) w = s->getBlendShapeWeight(0) / 100.0f;
-            const glm::mat4& model = r->transform().localToWorld();
-            // Weights past the pressed form (an overshoot) reach further than its bounds.
-            const float beyond = std::max(0.0f, std::fabs(w) - 1.0f) * g->pressReach;
-            if (outsideView(viewProj * model, g->boundsMin - beyond, g->boundsMax + beyond)) {
-                ++stats_.meshesOutOfView;
-                continue;
-            }
-            g = detailFor(*r->mesh.get(), g, model, view, proj[1][1], size.y);
-            const glm::vec4 viewPos = view * model[3];
-            Draw d{r, g, mat, model, w, -viewPos.z};
-            (mat->color.get().a < 0.999f ? blended : opaque).push_back(d);
-        }
-        // Opaque front to back (hidden pixels are not shaded), blended back to front.
-        std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
-        std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
-
-        // Ambient from the background: a cool sky above, a warmer, darker bounce below.
-        const glm::vec3 sky = glm::mix(glm::vec3(1.0f), glm::vec3(bgTop), 0.35f);
-        const glm::vec3 ground = glm::mix(glm::vec3(0.62f, 0.56f, 0.58f), glm::vec3(bgBottom), 0.3f);
-        const PointLightFrame points = PointLightFrame::gather(pointLights, camPos);
-        bool frameSet[2] = {false, false};
-        int current = -1;
-        auto use = [&](int which) -> MeshProgram* {
-            MeshProgram& p = programs_[which];
-            if (!p.id) {
-                std::string err;
-                if (!buildMeshProgram(p, which == 1, err)) {
-                    if (!patternsFailed_) e.log().write("render: " + err);
-                    patternsFailed_ = true;
-                    return nullptr;
-                }
-            }
-            if (current != which) {
-                glUseProgram(p.id);
-                current = which;
-            }
-            if (!frameSet[which]) {
-                frameSet[which] = true;
-                glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-                glUniform3fv(p.lightDir, 1, glm::value_ptr(lightDir));
-                glUniform3fv(p.lightColor, 1, glm::value_ptr(lightColor));
-                glUniform3fv(p.camPos, 1, glm::value_ptr(camPos));
-                glUniform3fv(p.sky, 1, glm::value_ptr(sky));
-                glUniform3fv(p.ground, 1, glm::value_ptr(ground));
-                p.points.upload(points);
-            }
-            return &p;
-        };
-
-        int culling = -1;  // 0 both faces, 1 counter-clockwise fronts, 2 clockwise (mirrored)
-        bool blendedPass = false;
-        auto draw = [&](const Draw& d) {
-            auto* g = static_cast<GpuMesh*>(d.gpu);
-            const int pattern = static_cast<int>(d.material->pattern.get());
-            MeshProgram* p = use(pattern != 0 && !patternsFailed_ ? 1 : 0);
-            if (!p) p = use(0);
-            if (!p) return;
-            const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(d.model));
-            glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(d.model));
-            glUniformMatrix3fv(p->normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-            glUniform1f(p->weight, d.weight);
-            glUniform1f(p->cavity, g->cavityScale);
-            glUniform4fv(p->color, 1, glm::value_ptr(d.material->color.get()));
-            glUniform1f(p->gloss, d.material->gloss);
-            if (p == &programs_[1]) {
-                glUniform1i(p->pattern, pattern);
-                glUniform4fv(p->patternColor, 1, glm::value_ptr(d.material->patternColor.get()));
-                glUniform1f(p->patternScale, d.material->patternScale);
-            }
-            // A mirroring transform turns the winding over.
-            // See-through meshes keep both faces: their far side shows through the near one.
-            const int cull = !g->cullBackFaces || blendedPass ? 0 : glm::determinant(glm::mat3(d.model)) < 0 ? 2 : 1;
-            if (cull != culling) {
-                culling = cull;
-                if (cull == 0) {
-                    glDisable(GL_CULL_FACE);
-                } else {
-                    glEnable(GL_CULL_FACE);
-                    glCullFace(GL_BACK);
-                    glFrontFace(cull == 1 ? GL_CCW : GL_CW);
-                }
-            }
-            glBindVertexArray(g->vao);
-            glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
-            ++stats_.meshDraws;
-        };
+        gather(e, *cam, size, f);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
-        for (const Draw& d : opaque) draw(d);
+        drawPass(e, f, f.opaque, false);
         glDisable(GL_CULL_FACE);
-        culling = 0;
         // The background at the far plane fills only what the opaque meshes left.
-        drawBackground(bgTop, bgBottom);
+        drawBackground(f.bgTop, f.bgBottom);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        current = -1;
-        frameSet[0] = frameSet[1] = false;
-        blendedPass = true;
-        for (const Draw& d : blended) draw(d);
+        drawPass(e, f, f.blended, true);
         glDepthMask(GL_TRUE);
         glBindVertexArray(0);
         dropUnusedMeshes();
     } else {
-        drawBackground(bgTop, bgBottom);
+        drawBackground(f.bgTop, f.bgBottom);
     }
     stats_.gpuMeshes = meshes_.size();
 

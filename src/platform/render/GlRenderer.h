@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -26,7 +27,10 @@
 
 namespace qb {
 
+class Camera;
 class SceneHost;
+class MeshRenderer;
+struct Material;
 class UiRenderer;
 
 class GlRenderer {
@@ -73,14 +77,40 @@ private:
 
     struct MeshProgram {
         GLuint id = 0;
-        GLint model = -1, viewProj = -1, normalMat = -1, weight = -1, cavity = -1, color = -1, gloss = -1, pattern = -1,
+        bool failed = false;  // did not build; said once
+        GLint model = -1, viewProj = -1, normalMat = -1, weight = -1, cavity = -1, color = -1, gloss = -1,
               patternColor = -1, patternScale = -1, lightDir = -1, lightColor = -1, camPos = -1, sky = -1, ground = -1;
         PointLightUniforms points;
     };
-    static bool buildMeshProgram(MeshProgram& p, bool patterns, std::string& error);
+    static bool buildMeshProgram(MeshProgram& p, int pattern, int lights, std::string& error);
+    /// The program of a pattern and a number of point lights, built on first use; nullptr if
+    /// it cannot be built.
+    MeshProgram* program(SceneHost& e, int pattern, int lights);
 
-    MeshProgram programs_[2];  // without and with material patterns
-    bool patternsFailed_ = false;
+    struct Draw {
+        const MeshRenderer* renderer;
+        void* gpu;  // the renderer's GpuMesh
+        const Material* material;
+        glm::mat4 model;
+        float weight;
+        float depth;
+    };
+    /// What one frame draws through the main camera, and with what light.
+    struct Frame {
+        glm::vec4 bgTop{0}, bgBottom{0};
+        glm::mat4 view{1}, viewProj{1};
+        glm::vec3 camPos{0}, lightDir{0}, lightColor{0}, sky{0}, ground{0};
+        PointLightFrame points;
+        std::vector<Draw> opaque, blended;
+    };
+    static Camera* mainCamera(SceneHost& e);
+    /// The camera's view, the lights and the meshes in view, sorted for drawing.
+    void gather(SceneHost& e, const Camera& cam, glm::ivec2 size, Frame& f);
+    void drawPass(SceneHost& e, const Frame& f, const std::vector<Draw>& draws, bool blended);
+
+    static constexpr int kPatterns = 7;  // Material::Pattern's values
+    static constexpr int kPrograms = kPatterns * (kMaxPointLights + 1);
+    MeshProgram programs_[kPrograms];  // by pattern, then by number of point lights
     GLuint backgroundProgram_ = 0, emptyVao_ = 0;
     GLint bgTop_ = -1, bgBottom_ = -1, bgSize_ = -1;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;

@@ -10,16 +10,17 @@
 namespace qb {
 
 const char* const kPointLightGlsl = R"(
-uniform int uPointCount;
-uniform vec3 uPointPos[4];
-uniform vec3 uPointColor[4];
-uniform float uPointRange[4];
+#if POINT_LIGHTS > 0
+uniform vec3 uPointPos[POINT_LIGHTS];
+uniform vec3 uPointColor[POINT_LIGHTS];
+uniform float uPointRange[POINT_LIGHTS];
+#endif
 
 // Wrapped diffuse and a soft sheen per light, fading smoothly to nothing at its range.
 vec3 pointLighting(vec3 world, vec3 n, vec3 v, vec3 base, float gloss) {
     vec3 sum = vec3(0.0);
-    for (int i = 0; i < 4; ++i) {
-        if (i >= uPointCount) break;
+#if POINT_LIGHTS > 0
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
         vec3 d = uPointPos[i] - world;
         float dist = length(d);
         float fade = clamp(1.0 - dist / max(uPointRange[i], 1e-3), 0.0, 1.0);
@@ -29,6 +30,7 @@ vec3 pointLighting(vec3 world, vec3 n, vec3 v, vec3 base, float gloss) {
         float sheen = pow(max(dot(n, normalize(l + v)), 0.0), mix(8.0, 40.0, gloss)) * (0.2 + 0.5 * gloss);
         sum += uPointColor[i] * fade * (base * diffuse * 0.9 + sheen);
     }
+#endif
     return sum;
 }
 )";
@@ -52,14 +54,12 @@ PointLightFrame PointLightFrame::gather(const std::vector<const PointLight*>& li
 }
 
 void PointLightUniforms::locate(GLuint program) {
-    count = glGetUniformLocation(program, "uPointCount");
     position = glGetUniformLocation(program, "uPointPos");
     color = glGetUniformLocation(program, "uPointColor");
     range = glGetUniformLocation(program, "uPointRange");
 }
 
 void PointLightUniforms::upload(const PointLightFrame& f) const {
-    glUniform1i(count, f.count);
     if (f.count == 0) return;
     glUniform3fv(position, f.count, glm::value_ptr(f.position[0]));
     glUniform3fv(color, f.count, glm::value_ptr(f.color[0]));

@@ -15,8 +15,10 @@ class PointLight;
 
 inline constexpr int kMaxPointLights = 4;
 
-/// Declares `vec3 pointLighting(vec3 world, vec3 n, vec3 v, vec3 base, float gloss)`; goes
-/// between the fragment shader's precision line and its main().
+/// Declares `vec3 pointLighting(vec3 world, vec3 n, vec3 v, vec3 base, float gloss)` for
+/// POINT_LIGHTS lights (a #define, 0 to kMaxPointLights: a program per count, so no pixel runs
+/// the loop for lights that are not there); goes between the fragment shader's precision line
+/// and its main().
 extern const char* const kPointLightGlsl;
 
 struct PointLightFrame {
@@ -30,8 +32,9 @@ struct PointLightFrame {
 };
 
 struct PointLightUniforms {
-    GLint count = -1, position = -1, color = -1, range = -1;
+    GLint position = -1, color = -1, range = -1;
     void locate(GLuint program);
+    /// For a program built for f.count lights.
     void upload(const PointLightFrame& f) const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/scene/SceneHost.h"
@@ -25,12 +26,13 @@ void main() {
 }
 )";
 
-// Modes: 0 picture, 1 picture outline (dilated alpha), 2 distance-field text (edge at uEdge).
-const char* kUiFs = R"(#version 300 es
+// One program per mode, so no pixel pays for another mode's work (a software or mobile GPU
+// runs every branch): 0 picture, 1 picture outline (dilated alpha), 2 distance-field text
+// (edge at uEdge).
+const char* kUiFsBody = R"(
 precision highp float;
 in vec2 vUv;
 uniform sampler2D uTex;
-uniform int uMode;
 uniform vec4 uColor;     // premultiplied
 uniform vec2 uOutline;   // outline reach in texture units
 uniform float uEdge;
@@ -40,32 +42,36 @@ float alphaAt(vec2 uv) {
     return texture(uTex, uv).a;
 }
 void main() {
-    if (uMode == 0) {
-        fragColor = texture(uTex, vUv) * uColor;
-    } else if (uMode == 1) {
-        float a = alphaAt(vUv);
-        for (int i = 0; i < 16; ++i) {
-            float ang = float(i) * 0.3926991;
-            vec2 d = vec2(cos(ang), sin(ang)) * uOutline;
-            a = max(a, alphaAt(vUv + d));
-            a = max(a, alphaAt(vUv + d * 0.5));
-        }
-        fragColor = uColor * a;
-    } else {
-        float d = texture(uTex, vUv).r;
-        float w = clamp(fwidth(d) * 0.7, 0.002, 0.25);
-        fragColor = uColor * smoothstep(uEdge - w, uEdge + w, d);
+#if MODE == 0
+    fragColor = texture(uTex, vUv) * uColor;
+#elif MODE == 1
+    float a = alphaAt(vUv);
+    for (int i = 0; i < 16; ++i) {
+        float ang = float(i) * 0.3926991;
+        vec2 d = vec2(cos(ang), sin(ang)) * uOutline;
+        a = max(a, alphaAt(vUv + d));
+        a = max(a, alphaAt(vUv + d * 0.5));
     }
+    fragColor = uColor * a;
+#else
+    float d = texture(uTex, vUv).r;
+    float w = clamp(fwidth(d) * 0.7, 0.002, 0.25);
+    fragColor = uColor * smoothstep(uEdge - w, uEdge + w, d);
+#endif
 }
 )";
 
 glm::vec4 premultiplied(glm::vec4 c) { return {glm::vec3(c) * c.a, c.a}; }
 glm::vec4 shaded(glm::vec4 c, float shade) { return {glm::vec3(c) * shade, c.a}; }
 
-float canvasScale(const GameObject& o, glm::vec2 screen) {
-    for (const GameObject* g = &o; g; g = g->parent())
-        if (auto* c = g->getComponent<Canvas>()) return c->scaleFor(screen);
-    return 1.0f;
+// The pressed button an object belongs to (itself or its nearest button above it, within its
+// canvas), as Ui::heldButton finds it.
+const Ui::Placed* heldButton(const std::vector<Ui::Placed>& order, const Ui::Placed& p) {
+    for (const Ui::Placed* g = &p;;) {
+        if (g->button) return g->button->pressed ? g : nullptr;
+        if (g->canvas || g->parent < 0) return nullptr;
+        g = &order[static_cast<std::size_t>(g->parent)];
+    }
 }
 
 // Two triangles of a rectangle, position and texture coordinates.
@@ -83,19 +89,24 @@ UiRenderer::~UiRenderer() {
     if (atlas_) glDeleteTextures(1, &atlas_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (program_) glDeleteProgram(program_);
+    for (const ModeProgram& p : programs_)
+        if (p.id) glDeleteProgram(p.id);
 }
 
 std::string UiRenderer::init() {
     std::string err;
-    program_ = gl::buildProgram(kUiVs, kUiFs, "ui", err);
-    if (!program_) return err;
-    uScreen_ = glGetUniformLocation(program_, "uScreen");
-    uTex_ = glGetUniformLocation(program_, "uTex");
-    uMode_ = glGetUniformLocation(program_, "uMode");
-    uColor_ = glGetUniformLocation(program_, "uColor");
-    uOutline_ = glGetUniformLocation(program_, "uOutline");
-    uEdge_ = glGetUniformLocation(program_, "uEdge");
+    static const char* const names[kModes] = {"ui picture", "ui outline", "ui text"};
+    for (int m = 0; m < kModes; ++m) {
+        ModeProgram& p = programs_[m];
+        const std::string fs = "#version 300 es\n#define MODE " + std::to_string(m) + "\n" + kUiFsBody;
+        p.id = gl::buildProgram(kUiVs, fs.c_str(), names[m], err);
+        if (!p.id) return err;
+        p.screen = glGetUniformLocation(p.id, "uScreen");
+        p.tex = glGetUniformLocation(p.id, "uTex");
+        p.color = glGetUniformLocation(p.id, "uColor");
+        p.outline = glGetUniformLocation(p.id, "uOutline");
+        p.edge = glGetUniformLocation(p.id, "uEdge");
+    }
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);
@@ -138,6 +149,20 @@ GLuint UiRenderer::pictureTexture(const Picture& picture, int w, int h, float un
     return t.id;
 }
 
+const UiRenderer::ModeProgram& UiRenderer::use(int mode) {
+    const ModeProgram& p = programs_[mode];
+    if (current_ != mode) {
+        glUseProgram(p.id);
+        current_ = mode;
+    }
+    if (!frameSet_[mode]) {
+        frameSet_[mode] = true;
+        glUniform2f(p.screen, screen_.x, screen_.y);
+        glUniform1i(p.tex, 0);
+    }
+    return p;
+}
+
 void UiRenderer::quad(const float* verts, int count) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * 4 * sizeof(float)), verts, GL_STREAM_DRAW);
@@ -162,17 +187,16 @@ void UiRenderer::drawImage(const Image& img, const Outline* outline, glm::vec2 m
         const float d = std::max(outline->distance * scale, 0.5f);
         const glm::vec2 reach = glm::vec2(d) / size;
         pushRect(v, look.at(min - d), look.at(glm::vec2(end.x + d, end.y + d)), -reach, glm::vec2(fill, 1.0f) + reach);
-        glUniform1i(uMode_, 1);
-        glUniform2f(uOutline_, reach.x, reach.y);
+        const ModeProgram& p = use(1);
+        glUniform2f(p.outline, reach.x, reach.y);
         const glm::vec4 oc = premultiplied(shaded(outline->effectColor * glm::vec4(1, 1, 1, img.color.get().a), look.shade));
-        glUniform4f(uColor_, oc.r, oc.g, oc.b, oc.a);
+        glUniform4f(p.color, oc.r, oc.g, oc.b, oc.a);
         quad(v.data(), 6);
         v.clear();
     }
     pushRect(v, look.at(min), look.at(end), glm::vec2(0.0f), glm::vec2(fill, 1.0f));
-    glUniform1i(uMode_, 0);
     const glm::vec4 c = premultiplied(shaded(img.color, look.shade));
-    glUniform4f(uColor_, c.r, c.g, c.b, c.a);
+    glUniform4f(use(0).color, c.r, c.g, c.b, c.a);
     quad(v.data(), 6);
 }
 
@@ -233,20 +257,20 @@ void UiRenderer::drawText(const Text& text, const Outline* outline, glm::vec2 mi
     }
     if (v.empty()) return;
     glBindTexture(GL_TEXTURE_2D, atlas_);
-    glUniform1i(uMode_, 2);
+    const ModeProgram& p = use(2);
     const int count = static_cast<int>(v.size() / 4);
     constexpr float kEdge = 128.0f / 255.0f;
     constexpr float kPerAtlasPixel = (128.0f / Font::kSpread) / 255.0f;
     if (outline) {
         const float reach = outline->distance * scale / k;  // atlas pixels
-        glUniform1f(uEdge_, std::max(kEdge - reach * kPerAtlasPixel, 0.03f));
+        glUniform1f(p.edge, std::max(kEdge - reach * kPerAtlasPixel, 0.03f));
         const glm::vec4 oc = premultiplied(shaded(outline->effectColor * glm::vec4(1, 1, 1, text.color.get().a), look.shade));
-        glUniform4f(uColor_, oc.r, oc.g, oc.b, oc.a);
+        glUniform4f(p.color, oc.r, oc.g, oc.b, oc.a);
         quad(v.data(), count);
     }
-    glUniform1f(uEdge_, kEdge);
+    glUniform1f(p.edge, kEdge);
     const glm::vec4 c = premultiplied(shaded(text.color, look.shade));
-    glUniform4f(uColor_, c.r, c.g, c.b, c.a);
+    glUniform4f(p.color, c.r, c.g, c.b, c.a);
     quad(v.data(), count);
 }
 
@@ -255,42 +279,38 @@ int UiRenderer::render(SceneHost& e, glm::ivec2 size) {
     draws_ = 0;
     screen_ = glm::vec2(size);
     (void)e;
-    const std::vector<GameObject*> order = Ui::drawOrder();
-    glUseProgram(program_);
-    glUniform2f(uScreen_, screen_.x, screen_.y);
-    glUniform1i(uTex_, 0);
+    const std::vector<Ui::Placed>& order = Ui::layout(screen_);
+    current_ = -1;
+    for (bool& set : frameSet_) set = false;
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    for (GameObject* o : order) {
-        if (!o->activeInHierarchy()) continue;
-        const Image* img = o->getComponent<Image>();
-        const Text* txt = o->getComponent<Text>();
-        if ((!img || !img->enabled()) && (!txt || !txt->enabled())) continue;
-        const Outline* ol = o->getComponent<Outline>();
-        if (ol && !ol->enabled()) ol = nullptr;
-        const ScreenRect r = Ui::screenRect(*o, screen_);
-        ScreenRect clip;
-        const bool clipped = Ui::clipRect(*o, screen_, clip);
+    for (const Ui::Placed& p : order) {
+        const Image* img = p.image && p.image->enabled() ? p.image : nullptr;
+        const Text* txt = p.text && p.text->enabled() ? p.text : nullptr;
+        if (!img && !txt) continue;
+        const Outline* ol = p.outline && p.outline->enabled() ? p.outline : nullptr;
+        const ScreenRect& r = p.rect;
+        const bool clipped = p.clipped;
         if (clipped) {
+            const ScreenRect& clip = p.clip;
             const glm::vec2 lo = glm::max(clip.min, glm::max(r.min, glm::vec2(0))), hi = glm::min(clip.max, glm::min(r.max, screen_));
             if (hi.x <= lo.x || hi.y <= lo.y) continue;  // wholly scrolled out of its view
             glEnable(GL_SCISSOR_TEST);
             const glm::ivec2 a(glm::floor(clip.min)), b(glm::ceil(clip.max));
             glScissor(a.x, size.y - b.y, b.x - a.x, b.y - a.y);
         }
-        const float scale = canvasScale(*o, screen_);
         Look look;
-        if (const Button* held = Ui::heldButton(*o)) {
-            look.centre = Ui::screenRect(held->gameObject(), screen_).center();
+        if (const Ui::Placed* held = heldButton(order, p)) {
+            look.centre = held->rect.center();
             look.scale = Button::kPressedScale;
             look.shade = Button::kPressedShade;
         }
-        if (img && img->enabled()) drawImage(*img, txt && txt->enabled() ? nullptr : ol, r.min, r.max, scale, look);
-        if (txt && txt->enabled()) drawText(*txt, ol, r.min, r.max, scale, look);
+        if (img) drawImage(*img, txt ? nullptr : ol, r.min, r.max, p.scale, look);
+        if (txt) drawText(*txt, ol, r.min, r.max, p.scale, look);
         if (clipped) glDisable(GL_SCISSOR_TEST);
     }
     glBindVertexArray(0);

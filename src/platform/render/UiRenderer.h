@@ -50,9 +50,19 @@ private:
     void drawText(const Text& text, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale, const Look& look);
     void quad(const float* verts, int count);
 
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0, atlas_ = 0;
+    static constexpr int kModes = 3;  // picture, outline, text
+    struct ModeProgram {
+        GLuint id = 0;
+        GLint screen = -1, tex = -1, color = -1, outline = -1, edge = -1;
+    };
+    /// Makes the program of a mode current, with the frame's uniforms set once per frame.
+    const ModeProgram& use(int mode);
+
+    ModeProgram programs_[kModes];
+    int current_ = -1;
+    bool frameSet_[kModes] = {};
+    GLuint vao_ = 0, vbo_ = 0, white_ = 0, atlas_ = 0;
     std::uint32_t atlasRevision_ = ~0u;
-    GLint uScreen_ = -1, uTex_ = -1, uMode_ = -1, uColor_ = -1, uOutline_ = -1, uEdge_ = -1;
     glm::vec2 screen_{1, 1};
     std::map<std::tuple<Picture::Shape, Picture::Glyph, int, int, int>, Texture> pictures_;
     std::uint64_t frame_ = 0;

@@ -119,6 +119,7 @@ void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     bumpDrawnRevision();
+    if (drawsShape()) bumpDrawnShapeRevision();
     if (!owner_ || !owner_->isLive() || !owner_->activeInHierarchy() || !awoken_) return;
     SceneHost* e = SceneHost::current();
     if (!e) return;

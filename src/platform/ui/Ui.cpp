@@ -5,8 +5,9 @@
 
 #include "platform/scene/SceneHost.h"
 #include "platform/services/RecordingAds.h"
-#include "quibbet/Registry.h"
+#include "quibbet/Drawn.h"
 #include "quibbet/GameObject.h"
+#include "quibbet/Registry.h"
 #include "platform/ui/ScrollGrid.h"
 
 namespace qb {
@@ -70,17 +71,6 @@ ScreenRect canvasRect(const GameObject& o, const ScreenRect& root) {
     return out;
 }
 
-bool isTarget(const GameObject& o) {
-    if (auto* i = o.getComponent<Image>(); i && i->enabled() && i->raycastTarget) return true;
-    if (auto* t = o.getComponent<Text>(); t && t->enabled() && t->raycastTarget) return true;
-    return false;
-}
-
-void collect(GameObject& o, std::vector<GameObject*>& out) {
-    if (!o.activeSelf() || o.isDestroyed()) return;
-    out.push_back(&o);
-    for (auto& k : o.children()) collect(*k, out);
-}
 }  // namespace
 
 namespace {
@@ -144,20 +134,173 @@ bool bannerStrip(glm::vec2 screen, ScreenRect& out) {
     return true;
 }
 
+namespace {
+// An outermost canvas's subtree, flattened in drawing order with each object's parts. Kept while
+// the tree and the components stand; which objects are shown is read again on each layout.
+struct TreeNode {
+    GameObject* object;
+    Placed parts;
+    std::size_t end;  // one past the last node of its subtree
+    int parent;       // index in the tree, -1 for the canvas
+};
+struct Tree {
+    const Canvas* canvas;
+    std::vector<TreeNode> nodes;
+};
+
+void flatten(GameObject& o, int parent, std::vector<TreeNode>& out) {
+    if (o.isDestroyed()) return;
+    const std::size_t at = out.size();
+    Placed p;
+    p.object = &o;
+    p.canvas = o.getComponent<Canvas>();
+    p.image = o.getComponent<Image>();
+    p.text = o.getComponent<Text>();
+    p.outline = o.getComponent<Outline>();
+    p.button = o.getComponent<Button>();
+    out.push_back({&o, p, 0, parent});
+    for (auto& k : o.children()) flatten(*k, static_cast<int>(at), out);
+    out[at].end = out.size();
+}
+
+struct Cache {
+    const SceneHost* engine = nullptr;
+    std::uint64_t structure = 0;
+    std::vector<Tree> trees;            // in the order of the live components
+    std::vector<const UiRect*> rects;   // per node of every tree, in turn
+    std::vector<const ScrollGrid*> grids;
+    std::vector<std::size_t> firstNode;  // per tree, its first index in rects and grids
+    // The layout for the drawn revision and screen below.
+    std::uint64_t drawn = 0;
+    glm::vec2 screen{-1};
+    bool banner = false;
+    ScreenRect bannerRect;
+    std::vector<Placed> placed;
+    std::uint64_t stamp = 0;  // counts layouts, for what is worked out from one
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+void rebuildTrees(Cache& c, SceneHost& e) {
+    c.trees.clear();
+    c.rects.clear();
+    c.grids.clear();
+    c.firstNode.clear();
+    for (auto& comp : e.liveComponents()) {
+        auto* cv = dynamic_cast<Canvas*>(comp.get());
+        // Nested canvases are drawn as part of their outer canvas.
+        if (!cv || (cv->gameObject().parent() && canvasOf(*cv->gameObject().parent()))) continue;
+        Tree t{cv, {}};
+        flatten(cv->gameObject(), -1, t.nodes);
+        c.firstNode.push_back(c.rects.size());
+        for (const TreeNode& n : t.nodes) {
+            c.rects.push_back(n.object->getComponent<UiRect>());
+            c.grids.push_back(n.object->getComponent<ScrollGrid>());
+        }
+        c.trees.push_back(std::move(t));
+    }
+}
+
+// Lays the shown objects of every active canvas out top-down, each from its parent's rectangle,
+// as screenRect and clipRect do from the bottom up, to the same figures.
+void relayout(Cache& c, glm::vec2 screen) {
+    c.placed.clear();
+    ++c.stamp;
+    std::vector<std::size_t> canvases;
+    for (std::size_t i = 0; i < c.trees.size(); ++i)
+        if (c.trees[i].canvas->isActiveAndEnabled()) canvases.push_back(i);
+    std::stable_sort(canvases.begin(), canvases.end(), [&](std::size_t a, std::size_t b) {
+        return c.trees[a].canvas->sortingOrder < c.trees[b].canvas->sortingOrder;
+    });
+    std::vector<ScreenRect> units;  // per node: its rectangle in its canvas's units
+    std::vector<int> at;            // per node: its index in placed
+    for (std::size_t ti : canvases) {
+        const Tree& t = c.trees[ti];
+        const std::size_t base = c.firstNode[ti];
+        units.assign(t.nodes.size(), ScreenRect{});
+        at.assign(t.nodes.size(), -1);
+        for (std::size_t i = 0; i < t.nodes.size();) {
+            const TreeNode& n = t.nodes[i];
+            if (!n.object->activeSelf() || n.object->isDestroyed()) {
+                i = n.end;
+                continue;
+            }
+            Placed p = n.parts;
+            p.parent = n.parent < 0 ? -1 : at[static_cast<std::size_t>(n.parent)];
+            const Placed* up = n.parent < 0 ? nullptr : &c.placed[static_cast<std::size_t>(p.parent)];
+            if (p.canvas) {
+                p.scale = p.canvas->scaleFor(screen);
+                units[i] = rootRect(*p.canvas, screen, p.scale);
+            } else {
+                p.scale = up->scale;
+                const ScreenRect parent = units[static_cast<std::size_t>(n.parent)];
+                units[i] = parent;
+                if (const UiRect* r = c.rects[base + i]) {
+                    const glm::vec2 psize = parent.max - parent.min;
+                    const glm::vec2 amin = parent.min + r->anchorMin * psize;
+                    const glm::vec2 amax = parent.min + r->anchorMax * psize;
+                    const glm::vec2 size = (amax - amin) + r->size;
+                    const glm::vec2 pivotPoint = amin + (amax - amin) * r->pivot + r->position;
+                    units[i].min = pivotPoint - size * r->pivot;
+                    units[i].max = units[i].min + size;
+                }
+            }
+            p.rect = {units[i].min * p.scale, units[i].max * p.scale};
+            if (!up) {
+                p.clipped = clipRect(*n.object, screen, p.clip);
+            } else {
+                p.clipped = up->clipped;
+                p.clip = up->clip;
+                if (const ScrollGrid* g = c.grids[base + static_cast<std::size_t>(n.parent)]; g && g->enabled()) {
+                    p.clip = p.clipped ? ScreenRect{glm::max(p.clip.min, up->rect.min), glm::min(p.clip.max, up->rect.max)}
+                                       : up->rect;
+                    p.clipped = true;
+                }
+            }
+            at[i] = static_cast<int>(c.placed.size());
+            c.placed.push_back(p);
+            ++i;
+        }
+    }
+}
+}  // namespace
+
+const std::vector<Placed>& layout(glm::vec2 screen) {
+    Cache& c = cache();
+    SceneHost* e = SceneHost::current();
+    if (!e) {
+        c.placed.clear();
+        c.engine = nullptr;
+        return c.placed;
+    }
+    if (c.engine != e || c.structure != sceneStructureVersion()) {
+        rebuildTrees(c, *e);
+        c.engine = e;
+        c.structure = sceneStructureVersion();
+        c.drawn = 0;
+    }
+    // The banner comes and goes with the ads' state; what else lays the UI out is drawn state.
+    ScreenRect banner;
+    const bool hasBanner = bannerStrip(screen, banner);
+    const bool bannerSame = hasBanner == c.banner && (!hasBanner || (banner.min == c.bannerRect.min && banner.max == c.bannerRect.max));
+    if (c.drawn != drawnRevision() || c.screen != screen || !bannerSame) {
+        relayout(c, screen);
+        c.drawn = drawnRevision();
+        c.screen = screen;
+        c.banner = hasBanner;
+        c.bannerRect = banner;
+    }
+    return c.placed;
+}
+
 std::vector<GameObject*> drawOrder() {
     std::vector<GameObject*> out;
     SceneHost* e = SceneHost::current();
     if (!e) return out;
-    std::vector<Canvas*> canvases;
-    for (auto& c : e->liveComponents())
-        if (auto* cv = dynamic_cast<Canvas*>(c.get()); cv && cv->isActiveAndEnabled()) canvases.push_back(cv);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    for (Canvas* c : canvases) {
-        // Nested canvases are drawn as part of their outer canvas.
-        if (c->gameObject().parent() && canvasOf(*c->gameObject().parent())) continue;
-        collect(c->gameObject(), out);
-    }
+    for (const Placed& p : layout(e->screenSize())) out.push_back(p.object);
     return out;
 }
 
@@ -174,15 +317,45 @@ bool clipRect(const GameObject& o, glm::vec2 screen, ScreenRect& out) {
     return clipped;
 }
 
-GameObject* pick(glm::vec2 point, glm::vec2 screen) {
-    const auto order = drawOrder();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (!isTarget(**it) || !hitRect(**it, screen).contains(point)) continue;
-        ScreenRect clip;
-        if (clipRect(**it, screen, clip) && !clip.contains(point)) continue;  // scrolled out of its view
-        return *it;
+namespace {
+bool targetOf(const Placed& p) {
+    return (p.image && p.image->enabled() && p.image->raycastTarget) || (p.text && p.text->enabled() && p.text->raycastTarget);
+}
+
+// The last pick, kept for the other picks of a frame at the same point.
+struct LastPick {
+    std::uint64_t stamp = 0;
+    glm::vec2 point{0}, screen{0};
+    int index = -1;
+};
+
+int pickIndex(glm::vec2 point, glm::vec2 screen) {
+    static LastPick last;
+    const std::vector<Placed>& order = layout(screen);
+    const std::uint64_t stamp = cache().stamp;
+    if (last.stamp == stamp && last.point == point && last.screen == screen) return last.index;
+    int found = -1;
+    for (int i = static_cast<int>(order.size()) - 1; i >= 0; --i) {
+        const Placed& p = order[static_cast<std::size_t>(i)];
+        if (!targetOf(p)) continue;
+        ScreenRect r = p.rect;
+        if (p.button && p.button->hitPadding != glm::vec2(0)) {
+            const glm::vec2 pad = p.button->hitPadding * p.scale;
+            r = {r.min - pad, r.max + pad};
+        }
+        if (!r.contains(point)) continue;
+        if (p.clipped && !p.clip.contains(point)) continue;  // scrolled out of its view
+        found = i;
+        break;
     }
-    return nullptr;
+    last = {stamp, point, screen, found};
+    return found;
+}
+}  // namespace
+
+GameObject* pick(glm::vec2 point, glm::vec2 screen) {
+    const int i = pickIndex(point, screen);
+    return i < 0 ? nullptr : layout(screen)[static_cast<std::size_t>(i)].object;
 }
 
 const Button* heldButton(const GameObject& o) {
@@ -194,7 +367,16 @@ const Button* heldButton(const GameObject& o) {
 }
 
 Button* pickButton(glm::vec2 point, glm::vec2 screen) {
-    for (GameObject* g = pick(point, screen); g; g = g->parent())
+    int i = pickIndex(point, screen);
+    if (i < 0) return nullptr;
+    const std::vector<Placed>& order = layout(screen);
+    GameObject* above = nullptr;  // past the outermost canvas
+    for (; i >= 0; i = order[static_cast<std::size_t>(i)].parent) {
+        const Placed& p = order[static_cast<std::size_t>(i)];
+        if (auto* b = const_cast<Button*>(p.button); b && b->isActiveAndEnabled()) return b->interactable ? b : nullptr;
+        above = p.object->parent();
+    }
+    for (GameObject* g = above; g; g = g->parent())
         if (auto* b = g->getComponent<Button>(); b && b->isActiveAndEnabled()) return b->interactable ? b : nullptr;
     return nullptr;
 }
