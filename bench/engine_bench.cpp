@@ -215,7 +215,8 @@ void BM_FrameWithOnlyAPointerMoving(benchmark::State& state, const std::string& 
     int i = 0;
     const auto t0 = Clock::now();
     for (auto _ : state) {
-        in.mouseMove(points[static_cast<std::size_t>(i++) % points.size()] + glm::vec2(0.25f * (i % 4)));
+        in.mouseMove(points[static_cast<std::size_t>(i) % points.size()] + glm::vec2(0.25f * static_cast<float>(i % 4)));
+        ++i;
         s.e.step(1.0f / 60);
     }
     const double us = perFrameUs(t0, state);

@@ -1,6 +1,7 @@
 // Cost of stored settings, each next to the least SQLite can do for it in the same run (same
 // pragmas, same table, a prepared statement, its own file), printed as ratios at the end:
-//   - an award (the ledger's one atomic add) against one bare upsert; goal: within 1.2x;
+//   - an award (the ledger's one atomic add) against one bare upsert, in alternating blocks so
+//     both see the same machine; goal: within 1.2x;
 //   - the storage cost of a frame with an award over 10,000 awards, with its tail (p99.9, max):
 //     checkpoints run on the store's helper thread, so no award pays for one; goal: under 2 ms;
 //   - getInt against one bare select.
@@ -122,6 +123,39 @@ void BM_BareUpsert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareUpsert);
+
+// Blocks of awards and of bare upserts in turn, each timed on its own: run one after the other,
+// a load that comes and goes on the machine lands on one side only.
+void BM_AwardAlternatingWithBareUpsert(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    BenchDir dir;
+    auto store = qb::openSqliteSettings(dir.path().string()).store;
+    seed(*store);
+    BareDb db(dir.path() / "bare.db");
+    for (int i = 0; i < 16; ++i) db.upsertInt("lock" + std::to_string(i), 1);
+    const std::string key = "counter";
+    constexpr int kBlock = 250;
+    double awardNs = 0, bareNs = 0;
+    int value = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < kBlock; ++k) benchmark::DoNotOptimize(store->changeInt(key, 1));
+        const auto t1 = Clock::now();
+        for (int k = 0; k < kBlock; ++k) db.upsertInt(key, ++value);
+        const auto t2 = Clock::now();
+        // The store checkpoints on its helper thread; the bare file does it here, untimed.
+        if (value % 1000 == 0) db.checkpoint();
+        awardNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        bareNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    const double n = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["award_ns"] = awardNs / n;
+    state.counters["bare_upsert_ns"] = bareNs / n;
+    state.counters["ratio"] = bareNs > 0 ? awardNs / bareNs : 0;
+    state.counters["goal"] = 1.2;
+}
+BENCHMARK(BM_AwardAlternatingWithBareUpsert)->UseManualTime();
 
 void BM_StoreSetInt(benchmark::State& state) {
     BenchDir dir;
@@ -247,7 +281,8 @@ int main(int argc, char** argv) {
         const double r = reporter.ns[a] / reporter.ns[b];
         std::printf("%-40s %8.2fx  (goal <= %.1fx: %s)\n", what, r, goal, r <= goal ? "met" : "missed");
     };
-    ratio("award / bare upsert", "BM_Award", "BM_BareUpsert", 1.2);
+    // The award against the bare upsert is BM_AwardAlternatingWithBareUpsert's ratio: the two
+    // rows above ran one after the other, under whatever load each met.
     ratio("getInt / bare select", "BM_StoreGetInt", "BM_BareSelect", 1.2);
     if (!gTail.empty())
         std::printf("%-40s %8.1f us p99.9, %.1f us max, %.1f us p99.9 of CPU  (goal: no frame over 2000 us: %s)\n",

@@ -1,15 +1,15 @@
-// The real window: the CPU share of the game left alone for 8 s on every scene of the build list (goal:
-// under 0.5% of a core, still stepping every game frame), the time from start to the first
-// drawn frame (the loading panel) next to a bare SDL window of the game's kind (GLES 3.0, a plain
-// surface, its own multisampled framebuffer) that clears one frame (goal: within 1.5x, and under
-// 300 ms), both measured from outside on child
-// processes; and, measured inside, the wall time of a dimple's 12-frame sink and the dimples a
-// fast slide presses. All need a display:
+// The real window: the CPU share of the game left alone on every scene of the build list, one
+// window at a time for 30 s each (QUIBBET_IDLE_SECONDS sets another span; goal: under 0.3% of
+// a core, still stepping every game frame); the time from start to the scene's own first frame
+// and to the first drawn frame (the loading panel) next to a bare SDL GLES window
+// (`bare_window`, which links SDL and GLES only) that clears one frame (goals: the scene within
+// 1.2x, the panel under 300 ms), both measured from outside on child processes; and, measured
+// inside, the wall time of a dimple's 12-frame sink and the dimples a fast slide presses. All
+// need a display:
 //
 //     xvfb-run -a -s "-screen 0 720x1280x24" build/window_bench
 //
-// The game binary is the `quibbet` next to this one. Run with --bare-window, this program is
-// the bare window itself.
+// The game binary is the `quibbet` next to this one, the bare window the `bare_window` there.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -50,6 +50,7 @@ namespace fs = std::filesystem;
 
 std::string self() { return fs::read_symlink("/proc/self/exe").string(); }
 std::string game() { return (fs::path(self()).parent_path() / "quibbet").string(); }
+std::string bare() { return (fs::path(self()).parent_path() / "bare_window").string(); }
 
 // User plus system CPU seconds of a running process.
 double cpuSeconds(pid_t pid) {
@@ -136,45 +137,48 @@ double framesDropped(const std::string& text) {
     return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 17);
 }
 
-// Every scene of the build list left alone, four at a time (each its own process and data
-// folder); measured from 4 s after start, when even a loaded machine has drawn the first frame.
+double idleSeconds() {
+    const char* v = std::getenv("QUIBBET_IDLE_SECONDS");
+    const double s = v ? std::atof(v) : 30.0;
+    return s > 0 ? s : 30.0;
+}
+
+// Every scene of the build list left alone, one window at a time (windows side by side share the
+// X server and the cores, and each would be charged for the others' wakes), each its own
+// process and data folder; measured from 4 s after start, when even a loaded machine has drawn
+// the first frame.
 void BM_WindowIdleCpuShare(benchmark::State& state) {
     if (!haveDisplay(state)) return;
     const std::vector<std::string> scenes = buildList();
     const fs::path data = fs::temp_directory_path() / "quibbet-window-bench";
+    const double span = idleSeconds();
     for (auto _ : state) {
         double worst = 0, measured = 0;
-        for (std::size_t group = 0; group < scenes.size(); group += 4) {
-            const std::vector<std::string> some(scenes.begin() + group, scenes.begin() + std::min(group + 4, scenes.size()));
-            std::vector<Child> kids;
-            for (const auto& scene : some)
-                kids.push_back(spawn({game(), "--scene", scene, "--data-dir", (data / scene).string(), "--ads", "none",
-                                      "--quit-after-seconds", "13"}));
+        for (const std::string& scene : scenes) {
+            Child kid = spawn({game(), "--scene", scene, "--data-dir", (data / scene).string(), "--ads", "none",
+                               "--quit-after-seconds", std::to_string(static_cast<int>(span + 5.5))});
             std::this_thread::sleep_for(std::chrono::seconds(4));
-            std::vector<double> cpu0;
-            for (auto& c : kids) cpu0.push_back(cpuSeconds(c.pid));
+            const double cpu0 = cpuSeconds(kid.pid);
             const auto t0 = std::chrono::steady_clock::now();
-            std::this_thread::sleep_for(std::chrono::seconds(8));
-            std::vector<double> cpu1;
-            for (auto& c : kids) cpu1.push_back(cpuSeconds(c.pid));
+            std::this_thread::sleep_for(std::chrono::duration<double>(span));
+            const double cpu1 = cpuSeconds(kid.pid);
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             measured += wall;
-            for (std::size_t i = 0; i < kids.size(); ++i) {
-                int status = 0;
-                const std::string text = finish(kids[i], status);
-                if (cpu0[i] < 0 || cpu1[i] < 0 || status != 0)
-                    return state.SkipWithError(("the window run of " + some[i] + " failed: " + text).c_str());
-                const double share = (cpu1[i] - cpu0[i]) / wall * 100.0;
-                worst = std::max(worst, share);
-                state.counters[some[i] + "_cpu_percent"] = share;
-                state.counters[some[i] + "_steps_per_s"] = stepsPerSecond(text);
-                state.counters[some[i] + "_dropped"] = framesDropped(text);
-            }
+            int status = 0;
+            const std::string text = finish(kid, status);
+            if (cpu0 < 0 || cpu1 < 0 || status != 0)
+                return state.SkipWithError(("the window run of " + scene + " failed: " + text).c_str());
+            const double share = (cpu1 - cpu0) / wall * 100.0;
+            worst = std::max(worst, share);
+            state.counters[scene + "_cpu_percent"] = share;
+            state.counters[scene + "_steps_per_s"] = stepsPerSecond(text);
+            state.counters[scene + "_dropped"] = framesDropped(text);
         }
         state.SetIterationTime(measured);
+        state.counters["seconds_per_scene"] = span;
         state.counters["worst_cpu_percent"] = worst;
-        state.counters["goal_percent"] = 0.5;
-        state.counters["worst_ratio_to_goal"] = worst / 0.5;
+        state.counters["goal_percent"] = 0.3;
+        state.counters["worst_ratio_to_goal"] = worst / 0.3;
     }
 }
 BENCHMARK(BM_WindowIdleCpuShare)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
@@ -186,7 +190,7 @@ void BM_WindowFirstFrameNextToBareWindow(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         int status = 0;
-        Child b = spawn({self(), "--bare-window"});
+        Child b = spawn({bare()});
         const double bareMs = firstFrameMs(finish(b, status));
         Child g = spawn({game(), "--scene", "ShapeBoard", "--data-dir", data, "--quit-after-frames", "1"});
         const std::string text = finish(g, status);
@@ -200,8 +204,8 @@ void BM_WindowFirstFrameNextToBareWindow(benchmark::State& state) {
     state.counters["bare_ms"] = bare / n;
     state.counters["game_ms"] = full / n;
     state.counters["scene_ms"] = scene / n;  // the board itself, drawn behind the loading panel
-    state.counters["ratio"] = full / bare;
-    state.counters["goal"] = 1.5;
+    state.counters["ratio"] = scene / bare;
+    state.counters["goal"] = 1.2;
     // The loading panel on screen within 300 ms of start, whatever the scene costs.
     state.counters["under_300ms_ratio"] = full / n / 300.0;
     state.counters["under_300ms_goal"] = 1.0;
@@ -252,8 +256,8 @@ double firstPixelsMs(ScreenWatch& watch, const std::vector<std::string>& args) {
 }
 
 // The first frame as the player sees it: from starting the process until its pixels are on the
-// screen, polled from outside, for the game on the shape board and for the bare window (which
-// keeps its frame up long enough to be seen). Goal: within 1.5x.
+// screen, polled from outside, for the game on the shape board (its loading panel comes first)
+// and for the bare window (which keeps its frame up long enough to be seen). Goal: within 1.2x.
 void BM_WindowFirstPixelsSeenFromOutside(benchmark::State& state) {
     if (!haveDisplay(state)) return;
     ScreenWatch watch;
@@ -262,7 +266,7 @@ void BM_WindowFirstPixelsSeenFromOutside(benchmark::State& state) {
     double bare = 0, full = 0;
     int n = 0;
     for (auto _ : state) {
-        const double b = firstPixelsMs(watch, {self(), "--bare-window", "--hold"});
+        const double b = firstPixelsMs(watch, {bare(), "--hold"});
         const double g = firstPixelsMs(watch, {game(), "--scene", "ShapeBoard", "--data-dir", data, "--ads", "none",
                                                "--quit-after-seconds", "2"});
         if (b <= 0 || g <= 0) return state.SkipWithError("a window never showed on the screen");
@@ -273,7 +277,7 @@ void BM_WindowFirstPixelsSeenFromOutside(benchmark::State& state) {
     state.counters["bare_ms"] = bare / n;
     state.counters["game_ms"] = full / n;
     state.counters["ratio"] = full / bare;
-    state.counters["goal"] = 1.5;
+    state.counters["goal"] = 1.2;
 }
 BENCHMARK(BM_WindowFirstPixelsSeenFromOutside)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -446,51 +450,9 @@ void BM_WindowFastSlide(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFastSlide)->Iterations(3)->Unit(benchmark::kSecond);
 
-// The bare window: the same window, surface and context the game asks for (a plain surface,
-// smooth edges from its own 4x multisampled framebuffer), one cleared frame drawn there and
-// resolved into the window as the game's frames are.
-int bareWindow(bool hold) {
-    const auto start = std::chrono::steady_clock::now();
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 720, 1280,
-                                     SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_GLContext gl = w ? SDL_GL_CreateContext(w) : nullptr;
-    if (!gl) return 1;
-    SDL_GL_MakeCurrent(w, gl);
-    SDL_GL_SetSwapInterval(1);
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(w, &dw, &dh);
-    {
-        qb::RenderTarget target;
-        const bool own = target.bind(glm::ivec2(std::max(dw, 1), std::max(dh, 1))).empty();
-        if (!own) glBindFramebuffer(GL_FRAMEBUFFER, 0);  // as the game does where it cannot make one
-        glClearColor(0.8f, 0.85f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (own) target.resolveInto(0);
-        SDL_GL_SwapWindow(w);
-    }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("bare window: first frame %.0f ms after start\n", ms);
-    if (hold) SDL_Delay(1500);  // for a watcher outside to see it
-    SDL_GL_DeleteContext(gl);
-    SDL_DestroyWindow(w);
-    SDL_Quit();
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0)
-        return bareWindow(argc > 2 && std::strcmp(argv[2], "--hold") == 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

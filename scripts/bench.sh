@@ -5,7 +5,8 @@
 #   scripts/bench.sh [BUILD_DIR] [--quick]
 #
 # Runs build/engine_bench, settings_bench, render_bench and window_bench (the last under Xvfb
-# when there is no display). --quick runs each benchmark for a short minimum time. The raw JSON
+# when there is no display). --quick runs each benchmark for a short minimum time and leaves each
+# scene's window idle 6 s instead of 30 s. The raw JSON
 # of each run is kept in BUILD_DIR/bench-results/. Load on the machine shows in every figure;
 # the ratios pair each figure with its reference in the same run, so they are the steadier read.
 set -euo pipefail
@@ -26,6 +27,8 @@ out="$dir/bench-results"
 mkdir -p "$out"
 extra=()
 [ "$quick" = 1 ] && extra+=(--benchmark_min_time=0.2)
+# The window's idle CPU share: 30 s a scene, one window at a time (about 10 minutes); --quick 6 s.
+[ "$quick" = 1 ] && export QUIBBET_IDLE_SECONDS="${QUIBBET_IDLE_SECONDS:-6}"
 
 run() {  # NAME [launcher...]
     local name="$1"

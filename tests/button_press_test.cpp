@@ -119,6 +119,64 @@ TEST_F(Press, ADragThatScrollsTheCardsLetsTheHeldCardGo) {
     EXPECT_TRUE(probe->hits.empty());
 }
 
+// What is picked is kept from one pick to the next; each kind of change the UI can go through
+// must show in the very next pick, with no frame in between.
+TEST_F(Press, APickSeesEveryChangeOfTheUiAtOnce) {
+    const glm::vec2 go = centre("Canvas/Go");
+    qb::GameObject& goObj = *e.findPath("Canvas/Go");
+    auto pickAt = [&](glm::vec2 p) { return qb::Ui::pick(p, e.screenSize()); };
+    ASSERT_EQ(pickAt(go), &goObj);  // the label is no target
+    ASSERT_EQ(qb::Ui::pickButton(go, e.screenSize()), &button("Canvas/Go"));
+
+    // Moved away (a drawn field of its rectangle), and back.
+    auto* rect = goObj.getComponent<qb::UiRect>();
+    rect->position = glm::vec2(0, 1500);
+    EXPECT_EQ(qb::Ui::pickButton(go, e.screenSize()), nullptr);
+    EXPECT_EQ(qb::Ui::pickButton(qb::Ui::screenRect(goObj, e.screenSize()).center(), e.screenSize()), &button("Canvas/Go"));
+    rect->position = glm::vec2(0, 200);
+    EXPECT_EQ(qb::Ui::pickButton(go, e.screenSize()), &button("Canvas/Go"));
+
+    // Its picture switched off: the press goes through to nothing.
+    goObj.getComponent<qb::Image>()->setEnabled(false);
+    EXPECT_EQ(pickAt(go), nullptr);
+    goObj.getComponent<qb::Image>()->setEnabled(true);
+    EXPECT_EQ(pickAt(go), &goObj);
+
+    // Hidden, and shown.
+    goObj.setActive(false);
+    EXPECT_EQ(pickAt(go), nullptr);
+    goObj.setActive(true);
+    EXPECT_EQ(pickAt(go), &goObj);
+
+    // A new canvas on top (the object tree), then drawn below it (its sorting order).
+    qb::ObjectPtr cover = qb::GameObject::create("Cover");
+    auto& cv = cover->addComponent<qb::Canvas>();
+    cv.sortingOrder = 5;
+    qb::ObjectPtr sheet = qb::GameObject::create("Sheet");
+    auto& r = sheet->addComponent<qb::UiRect>();
+    r.anchorMin = glm::vec2(0);
+    r.anchorMax = glm::vec2(1);
+    r.size = glm::vec2(0);
+    sheet->addComponent<qb::Image>();
+    cover->addChild(sheet);
+    e.activeScene()->addRoot(cover);
+    EXPECT_EQ(pickAt(go), e.findPath("Cover/Sheet"));
+    EXPECT_EQ(qb::Ui::pickButton(go, e.screenSize()), nullptr);
+    e.findPath("Cover")->getComponent<qb::Canvas>()->sortingOrder = -5;
+    EXPECT_EQ(pickAt(go), &goObj);
+
+    // A button switched off lets the press reach the one under it; none here, so nothing.
+    button("Canvas/Go").setEnabled(false);
+    EXPECT_EQ(qb::Ui::pickButton(go, e.screenSize()), nullptr);
+    button("Canvas/Go").setEnabled(true);
+    EXPECT_EQ(qb::Ui::pickButton(go, e.screenSize()), &button("Canvas/Go"));
+
+    // Another screen size lays it out again.
+    const glm::vec2 half = e.screenSize() * 0.5f;
+    const glm::vec2 goHalf = qb::Ui::screenRect(goObj, half).center();
+    EXPECT_EQ(qb::Ui::pickButton(goHalf, half), &button("Canvas/Go"));
+}
+
 TEST_F(Press, TheHitPaddingTakesPressesBesideThePicture) {
     const float s = e.findPath("Canvas")->getComponent<qb::Canvas>()->scaleFor(e.screenSize());
     const glm::vec2 c = centre("Canvas/Chip");

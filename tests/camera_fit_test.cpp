@@ -2,6 +2,8 @@
 // the part of the screen the UI and the banner leave free, keeps its authored pose where the
 // board already fits, holds still while a board turns, and a turning board never leaves the
 // view.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,39 @@ TEST(CameraFit, AResizeRefitsAndTheSameSizeAgainGivesTheSamePose) {
     f.run.frames(1);
     EXPECT_LT(glm::distance(f.cam().transform().position(), portrait), 1e-4f);
     EXPECT_EQ(f.cam().lensShift.get(), glm::vec2(0));
+}
+
+// The fit looks at the framed renderers again only when the tree or a shape changes, so a
+// swapped mesh and a renderer switched off must each refit on the next frame.
+TEST(CameraFit, ASwappedMeshOrARendererSwitchedOffRefits) {
+    Fit f("Quibbet3", {1280, 720}, true);
+    std::vector<qb::MeshRenderer*> renderers;
+    std::function<void(qb::GameObject&)> walk = [&](qb::GameObject& o) {
+        for (auto& c : o.components())
+            if (auto* r = dynamic_cast<qb::MeshRenderer*>(c.get()); r && r->mesh) renderers.push_back(r);
+        for (auto& k : o.children()) walk(*k);
+    };
+    walk(*f.fit().frame.at(0).get());
+    ASSERT_FALSE(renderers.empty());
+    const float authored = f.fit().offset().z;
+    // Every shape twice as large: the camera steps further back.
+    for (qb::MeshRenderer* r : renderers) {
+        auto bigger = std::make_shared<qb::Mesh>(*r->mesh.get());
+        for (glm::vec3& p : bigger->positions) p *= 2.0f;
+        bigger->lods.clear();
+        r->mesh = bigger;
+    }
+    f.run.frames(1);
+    const float grown = f.fit().offset().z;
+    EXPECT_GT(grown, authored + 0.5f);
+    // All but the first switched off: it frames what is left, which is less.
+    for (std::size_t i = 1; i < renderers.size(); ++i) renderers[i]->setEnabled(false);
+    f.run.frames(1);
+    if (renderers.size() > 1) EXPECT_LT(f.fit().offset().z, grown - 1e-3f);
+    // And a frame in which nothing changed leaves the pose as it is.
+    const glm::vec3 pose = f.cam().transform().position();
+    f.run.frames(3);
+    EXPECT_EQ(f.cam().transform().position(), pose);
 }
 
 // The board turns in every frame of a flip: the camera holds still, and each pose of the turn

@@ -110,6 +110,20 @@ TEST_F(EnginePhysics, ARayCastReportsTheNearestBoxItMayReach) {
          o, ahead, inf, all, "Offset", 3.5f},
         {"an oblique ray", [](EnginePhysics& t) { t.box("Corner", {5, 0, -5}); }, o, glm::normalize(glm::vec3(1, 0, -1)),
          inf, all, "Corner", 4.5f * std::sqrt(2.0f)},
+        // Far from its centre, a stretched box is still hit: a quick test of the boxes near
+        // the ray must reach as far as the box does.
+        {"the tip of a bar stretched by its parent",
+         [](EnginePhysics& t) {
+             qb::GameObject& p = t.object("Stretch", {0, 0, -5});
+             p.transform().setLocalScale({10, 1, 1});
+             p.transform().setLocalEulerAngles({0, 0, 30});
+             t.box("Bar", {0, 0, 0}, &p);
+         },
+         {4.8f * std::cos(glm::radians(30.0f)), 4.8f * std::sin(glm::radians(30.0f)), 0}, ahead, inf, all, "Bar", 4.5f},
+        {"a direction longer than one counts distance in its own lengths",
+         [](EnginePhysics& t) { t.box("Near", {0, 0, -5}); }, o, {0, 0, -2}, inf, all, "Near", 2.25f},
+        {"a length in those units ends before the box",
+         [](EnginePhysics& t) { t.box("Near", {0, 0, -5}); }, o, {0, 0, -2}, 2.2f, all, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
