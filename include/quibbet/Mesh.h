@@ -7,7 +7,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/scene/Drawn.h"
+#include "quibbet/Drawn.h"
 
 namespace qb {
 
