@@ -50,7 +50,7 @@ namespace fs = std::filesystem;
 
 std::string self() { return fs::read_symlink("/proc/self/exe").string(); }
 std::string game() { return (fs::path(self()).parent_path() / "quibbet").string(); }
-std::string bare() { return (fs::path(self()).parent_path() / "bare_window").string(); }
+std::string bareWindow() { return (fs::path(self()).parent_path() / "bare_window").string(); }
 
 // User plus system CPU seconds of a running process.
 double cpuSeconds(pid_t pid) {
@@ -190,7 +190,7 @@ void BM_WindowFirstFrameNextToBareWindow(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         int status = 0;
-        Child b = spawn({bare()});
+        Child b = spawn({bareWindow()});
         const double bareMs = firstFrameMs(finish(b, status));
         Child g = spawn({game(), "--scene", "ShapeBoard", "--data-dir", data, "--quit-after-frames", "1"});
         const std::string text = finish(g, status);
@@ -266,7 +266,7 @@ void BM_WindowFirstPixelsSeenFromOutside(benchmark::State& state) {
     double bare = 0, full = 0;
     int n = 0;
     for (auto _ : state) {
-        const double b = firstPixelsMs(watch, {bare(), "--hold"});
+        const double b = firstPixelsMs(watch, {bareWindow(), "--hold"});
         const double g = firstPixelsMs(watch, {game(), "--scene", "ShapeBoard", "--data-dir", data, "--ads", "none",
                                                "--quit-after-seconds", "2"});
         if (b <= 0 || g <= 0) return state.SkipWithError("a window never showed on the screen");

@@ -175,7 +175,9 @@ TEST(CameraFit, ASwappedMeshOrARendererSwitchedOffRefits) {
     // All but the first switched off: it frames what is left, which is less.
     for (std::size_t i = 1; i < renderers.size(); ++i) renderers[i]->setEnabled(false);
     f.run.frames(1);
-    if (renderers.size() > 1) EXPECT_LT(f.fit().offset().z, grown - 1e-3f);
+    if (renderers.size() > 1) {
+        EXPECT_LT(f.fit().offset().z, grown - 1e-3f);
+    }
     // And a frame in which nothing changed leaves the pose as it is.
     const glm::vec3 pose = f.cam().transform().position();
     f.run.frames(3);
