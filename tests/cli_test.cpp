@@ -387,6 +387,30 @@ TEST(ScriptTable, HelpAndTheReadmeListEveryScriptLineAsTheTableHasIt) {
     EXPECT_EQ(readmeScriptLines(), table) << "README.md's table of script lines";
 }
 
+// `seconds S` runs whole frames of 1/60 s until S seconds have passed: never one too many
+// (seconds 1 is 60 frames, not 61), never one short, from any time already played.
+TEST(ScriptTable, SecondsRunsWholeFramesUntilTheTimeHasPassed) {
+    const struct {
+        const char* s;
+        std::uint64_t frames;
+    } cases[] = {{"1", 60},  {"0.5", 30},     {"1.2", 72},   {"2.5", 150}, {"10", 600},  {"0", 0},
+                 {"0.0001", 1}, {"0.01", 1}, {"0.0166", 1}, {"0.017", 2}, {"0.05", 3}, {"1.01", 61}};
+    for (const std::uint64_t already : {0, 7, 36000}) {
+        qb::Engine e(qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true});
+        qb::ScriptRunner run(e);
+        run.frames(static_cast<int>(already));
+        for (const auto& c : cases) {
+            const std::uint64_t before = e.frameCount();
+            ASSERT_EQ(run.runLine(std::string("seconds ") + c.s), "");
+            EXPECT_EQ(e.frameCount() - before, c.frames) << "seconds " << c.s << " after " << already << " frames";
+        }
+        // Ten tenths are a second: the rounding does not add up over lines.
+        const std::uint64_t before = e.frameCount();
+        for (int i = 0; i < 10; ++i) run.runLine("seconds 0.1");
+        EXPECT_EQ(e.frameCount() - before, 60u) << "after " << already << " frames";
+    }
+}
+
 TEST(ScriptTable, ALineOutsideItsCountOfWordsGetsItsUsage) {
     qb::Engine e(qb::EngineOptions{QUIBBET_CONTENT_DIR, "", true});
     qb::ScriptRunner run(e);

@@ -1,6 +1,7 @@
 // The two swatch panels (ChangeMaterialOne on the balloon board, TapToyThree's on the two-ball
 // board), one table where their rule is shared: the highlight, the dispatchers' ranges, the
 // tab operations' orders, and what each choice puts on the board and balls.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,23 @@ TEST_P(Swatches, ValuesOutsideTheDispatchersRangesChangeNothing) {
     for (const char* v : {"-1", "4"}) call("BaseSelection", v);
     EXPECT_EQ(panelState(), before);
     EXPECT_EQ(worn(), materials);
+}
+
+// The tab dispatcher itself, called past its four operations, leaves the panel as it was.
+TEST_P(Swatches, TabNumbersOutsideTheFourOperationsChangeNothing) {
+    std::vector<qb::ObjectRef> base, mini;
+    for (auto& t : tabs()) base.push_back(obj(t).ref());
+    for (int j = 0; j < swatches(); ++j) mini.push_back(obj(swatch(j)).ref());
+    const SwatchRules& rules = std::string(p().type) == "TapToyThree" ? swatch::kTapToyThree : swatch::kChangeMaterialOne;
+    for (auto& o : base) o->setActive(true);
+    for (auto& o : mini) o->setActive(true);
+    const std::string before = panelState();
+    for (int which : {-1, 4, 5, 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        swatch::tab(which, base, mini, rules);
+        EXPECT_EQ(panelState(), before) << which;
+    }
+    swatch::tab(2, base, mini, rules);  // a valid one still acts: it hides every swatch
+    EXPECT_NE(panelState(), before);
 }
 
 TEST_P(Swatches, TabOperationsShowAndHideInTheirOrder) {

@@ -1,5 +1,6 @@
 #include "customization/SwatchPanel.h"
 
+#include <iterator>
 #include <string>
 
 #include "customization/CustomizerKit.h"
@@ -42,6 +43,9 @@ void tab(int which, const std::vector<qb::ObjectRef>& base, const std::vector<qb
         {{{2, false}, {0, true}}, 2, r.hiddenByClose, 0, 0},
         {{{3, false}, {1, true}}, 2, r.hiddenByClose, 0, 0},
     };
+    // Out of range is ignored, as the value dispatchers ignore theirs: a caller's own check is
+    // not trusted with an index into this table.
+    if (which < 0 || which >= static_cast<int>(std::size(ops))) return;
     const Op& op = ops[which];
     for (int i = 0; i < op.lookCount; ++i) set(base, op.looks[i].entry, op.looks[i].on);
     for (int i = 0; i < op.hide; ++i) set(mini, i, false);
