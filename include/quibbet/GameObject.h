@@ -46,6 +46,22 @@ public:
     /// Detaches this object from its parent or scene and hands back the owning pointer.
     ObjectPtr detach();
     Scene* scene() const { return scene_; }
+    /// Calls `fn` on this object and on every object below it, each parent before its
+    /// children (`fn` must not add or remove objects).
+    template <class F>
+    void forEachInTree(F&& fn) {
+        fn(*this);
+        for (auto& c : children_) c->forEachInTree(fn);
+    }
+    /// The first object of the tree (this one, then below it, parents first) that `pred`
+    /// accepts; nullptr when none does.
+    template <class P>
+    GameObject* findInTree(P&& pred) {
+        if (pred(*this)) return this;
+        for (auto& c : children_)
+            if (GameObject* o = c->findInTree(pred)) return o;
+        return nullptr;
+    }
 
     // --- components ---
     template <class T>

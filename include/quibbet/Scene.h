@@ -23,6 +23,12 @@ public:
     /// Object by "A/B/C" from the roots; "[n]" picks the n-th sibling of a shared name.
     GameObject* find(const std::string& path) const;
 
+    /// Calls `fn` on every object of the scene, root by root, each parent before its children.
+    template <class F>
+    void forEachObject(F&& fn) const {
+        for (auto& r : roots_) r->forEachInTree(fn);
+    }
+
     /// Whether the engine is driving this scene (as opposed to one still being built).
     bool live() const { return live_; }
 

@@ -14,10 +14,6 @@ using PR = ColourPanelRules;
 
 std::string where(const qb::GameObject& o) { return "'" + qb::pathOf(o) + "'"; }
 
-bool needObject(const qb::ObjectRef& r, const char* field, qb::Contract& k) {
-    return k.require(static_cast<bool>(r), field, "must name a scene object");
-}
-
 bool isUnder(const qb::GameObject& o, const qb::GameObject& ancestor) {
     for (const qb::GameObject* p = &o; p; p = p->parent())
         if (p == &ancestor) return true;
@@ -46,41 +42,29 @@ qb::GameObject* childAt(qb::GameObject& o, int i) {
     return t ? &t->gameObject() : nullptr;
 }
 
-void needMaterials(const std::vector<qb::MaterialPtr>& list, int n, const char* field, qb::Contract& k) {
-    k.require(static_cast<int>(list.size()) >= n, field,
+void needMaterials(const std::vector<qb::MaterialPtr>& list, int n, qb::Contract& k) {
+    k.require(static_cast<int>(list.size()) >= n, k.name(list),
               "holds " + std::to_string(list.size()) + " materials; the panel has " + std::to_string(n) + " swatches");
-    for (std::size_t i = 0; i < list.size(); ++i)
-        k.require(static_cast<bool>(list[i]), std::string(field) + "/" + std::to_string(i), "is empty");
 }
 
 void panelsContract(ColourPanels& c, qb::Contract& k) {
     const ColourPanelRules& r = c.rules();
-    const std::pair<const char*, const qb::ObjectRef*> objects[] = {
-        {"UIparent", &c.UIparent}, {"showuibutton", &c.showuibutton}, {"hideuiButton", &c.hideuiButton},
-        {"colorMainButton", &c.colorMainButton}, {"colorMainOutLineButton", &c.colorMainOutLineButton},
-        {"baseMainButton", &c.baseMainButton}, {"baseainOutLineButton", &c.baseainOutLineButton}};
-    for (auto& [name, ref] : objects) needObject(*ref, name, k);
-    for (auto [name, cam] : {std::pair{"FrontCam", &c.FrontCam}, std::pair{"RareCam", &c.RareCam}})
-        if (needObject(*cam, name, k))
-            k.require((*cam)->getComponent<qb::Camera>() != nullptr, name, where(**cam) + " must carry a Camera");
     if (c.UIparent && c.showuibutton)
-        k.require(!isUnder(*c.showuibutton, *c.UIparent), "showuibutton",
+        k.require(!isUnder(*c.showuibutton, *c.UIparent), k.name(c.showuibutton),
                   "must sit outside UIparent, or hiding the UI hides the button that shows it again");
 
     // Panels and markers: one child per handled position, each swatch passing its own. A
     // panel may hold its marker parent as a last child, so the markers hide with the panel.
     struct Row {
-        const char* name;
         const qb::ObjectRef* panel;
         const qb::ObjectRef* markers;
         const char* op;
     };
-    const Row rows[] = {{"basecolorPannel", &c.basecolorPannel, &c.baseoutlineParent, "change_basecolor"},
-                        {"colorPannel", &c.colorPannel, &c.coloroutlineparent, "change_color"}};
+    const Row rows[] = {{&c.basecolorPannel, &c.baseoutlineParent, "change_basecolor"},
+                        {&c.colorPannel, &c.coloroutlineparent, "change_color"}};
     for (const Row& row : rows) {
-        const bool hasPanel = needObject(*row.panel, row.name, k);
-        const char* markerField = row.markers == &c.baseoutlineParent ? "baseoutlineParent" : "coloroutlineparent";
-        const bool hasMarkers = needObject(*row.markers, markerField, k);
+        const std::string name = k.name(*row.panel), markerField = k.name(*row.markers);
+        const bool hasPanel = static_cast<bool>(*row.panel), hasMarkers = static_cast<bool>(*row.markers);
         const qb::GameObject* inside = nullptr;
         if (hasPanel && hasMarkers && (*row.markers)->parent() == row.panel->get()) {
             inside = row.markers->get();
@@ -89,10 +73,10 @@ void panelsContract(ColourPanels& c, qb::Contract& k) {
         }
         if (hasPanel) {
             const int n = (*row.panel)->transform().childCount() - (inside ? 1 : 0);
-            k.require(n == r.handled, row.name,
+            k.require(n == r.handled, name,
                       where(**row.panel) + " holds " + std::to_string(n) + " swatches; this customizer handles exactly " +
                           std::to_string(r.handled));
-            swatches::checkWiring(c, **row.panel, row.op, 0, row.name, k, inside);
+            swatches::checkWiring(c, **row.panel, row.op, 0, name, k, inside);
         }
         if (hasMarkers) {
             const int n = (*row.markers)->transform().childCount();
@@ -102,35 +86,33 @@ void panelsContract(ColourPanels& c, qb::Contract& k) {
         }
     }
 
-    needMaterials(c.basemat, r.handled, "basemat", k);
-    if (r.usesMat) needMaterials(c.mat, r.handled, "mat", k);
+    needMaterials(c.basemat, r.handled, k);
+    if (r.usesMat) needMaterials(c.mat, r.handled, k);
 
     switch (r.base) {
         case PR::Base::DefaltChild2:
-            if (needObject(c.Defalt, "Defalt", k)) {
+            if (c.Defalt) {
                 qb::GameObject* base = childAt(*c.Defalt, 2);
-                if (k.require(base != nullptr, "Defalt", where(*c.Defalt) + " needs a child 2, the base"))
-                    needRenderer(*base, "Defalt", k);
+                if (k.require(base != nullptr, k.name(c.Defalt), where(*c.Defalt) + " needs a child 2, the base"))
+                    needRenderer(*base, k.name(c.Defalt), k);
             }
             break;
-        case PR::Base::BaseObj:
-            if (needObject(c.baseobj, "baseobj", k)) needRenderer(*c.baseobj, "baseobj", k);
-            break;
+        case PR::Base::BaseObj: break;  // the field's own rule
         case PR::Base::TwoShapes: break;  // with the shapes below
     }
     switch (r.colour) {
         case PR::Colour::DefaltChild0:
             if (c.Defalt) {
                 qb::GameObject* dimples = childAt(*c.Defalt, 0);
-                if (k.require(dimples != nullptr, "Defalt", where(*c.Defalt) + " needs a child 0 holding the dimples"))
-                    needDimples(*dimples, dimples->transform().childCount(), "Defalt", k);
+                if (k.require(dimples != nullptr, k.name(c.Defalt), where(*c.Defalt) + " needs a child 0 holding the dimples"))
+                    needDimples(*dimples, dimples->transform().childCount(), k.name(c.Defalt), k);
             }
             break;
         case PR::Colour::Layers:
         case PR::Colour::PatternTable:
         case PR::Colour::PatternGrid:
-            if (needObject(c.layer1, "layer1", k)) needDimples(*c.layer1, r.dimples, "layer1", k);
-            if (needObject(c.layer2, "layer2", k)) needDimples(*c.layer2, r.dimples, "layer2", k);
+            for (const qb::ObjectRef* layer : {&c.layer1, &c.layer2})
+                if (*layer) needDimples(**layer, r.dimples, k.name(*layer), k);
             break;
         case PR::Colour::TwoShapes: break;
     }
@@ -138,8 +120,9 @@ void panelsContract(ColourPanels& c, qb::Contract& k) {
 
 void twoShapesContract(VantollCustomizationManager& c, qb::Contract& k) {
     int shown = 0;
-    for (auto [name, ref] : {std::pair{"Defalt", &c.Defalt}, std::pair{"shape02", &c.shape02}}) {
-        if (!needObject(*ref, name, k)) continue;
+    for (const qb::ObjectRef* ref : {&c.Defalt, &c.shape02}) {
+        if (!*ref) continue;
+        const std::string name = k.name(*ref);
         qb::GameObject& shape = **ref;
         shown += shape.activeSelf();
         if (!k.require(shape.transform().childCount() >= 4, name,
@@ -150,22 +133,42 @@ void twoShapesContract(VantollCustomizationManager& c, qb::Contract& k) {
         needRenderer(*childAt(shape, 3), name, k);
     }
     if (c.Defalt && c.shape02)
-        k.require(shown == 1, "Defalt", "exactly one of Defalt and shape02 must be shown when the scene opens");
+        k.require(shown == 1, k.name(c.Defalt),
+                  "exactly one of " + k.name(c.Defalt) + " and " + k.name(c.shape02) + " must be shown when the scene opens");
+}
+
+qb::FieldRule object() { return qb::required("must name a scene object"); }
+qb::FieldRule camera() { return object().carrying<qb::Camera>("{object} must carry a Camera"); }
+qb::FieldRule materials() { return qb::optional().everyEntry(); }
+
+// The rule of a field only some of the classes need.
+template <class T>
+qb::FieldRule objectWhen(bool (*need)(const ColourPanelRules&)) {
+    return object().onlyWhen<T>([need](const T& c) { return need(c.rules()); });
+}
+bool layered(const ColourPanelRules& r) {
+    return r.colour == PR::Colour::Layers || r.colour == PR::Colour::PatternTable || r.colour == PR::Colour::PatternGrid;
+}
+bool onBaseObj(const ColourPanelRules& r) { return r.base == PR::Base::BaseObj; }
+bool onDefalt(const ColourPanelRules& r) { return r.base == PR::Base::DefaltChild2; }
+template <class T>
+qb::FieldRule matWhenUsed() {
+    return materials().onlyWhen<T>([](const T& c) { return c.rules().usesMat; });
 }
 
 template <class T>
 void fromFrontCam(qb::TypeBuilder<T>& t) {
-    t.field("FrontCam", &T::FrontCam)
-        .field("RareCam", &T::RareCam)
-        .field("UIparent", &T::UIparent)
-        .field("showuibutton", &T::showuibutton)
-        .field("hideuiButton", &T::hideuiButton)
-        .field("colorMainButton", &T::colorMainButton)
-        .field("colorMainOutLineButton", &T::colorMainOutLineButton)
-        .field("baseMainButton", &T::baseMainButton)
-        .field("baseainOutLineButton", &T::baseainOutLineButton)
-        .field("baseoutlineParent", &T::baseoutlineParent)
-        .field("coloroutlineparent", &T::coloroutlineparent);
+    t.field("FrontCam", &T::FrontCam, camera())
+        .field("RareCam", &T::RareCam, camera())
+        .field("UIparent", &T::UIparent, object())
+        .field("showuibutton", &T::showuibutton, object())
+        .field("hideuiButton", &T::hideuiButton, object())
+        .field("colorMainButton", &T::colorMainButton, object())
+        .field("colorMainOutLineButton", &T::colorMainOutLineButton, object())
+        .field("baseMainButton", &T::baseMainButton, object())
+        .field("baseainOutLineButton", &T::baseainOutLineButton, object())
+        .field("baseoutlineParent", &T::baseoutlineParent, object())
+        .field("coloroutlineparent", &T::coloroutlineparent, object());
 }
 
 template <class T>
@@ -182,31 +185,37 @@ void panelOps(qb::TypeBuilder<T>& t) {
 // basecolorPannel, colorPannel, Defalt, layer1, layer2, mat, basemat: the layered classes.
 template <class T>
 void layeredHead(qb::TypeBuilder<T>& t) {
-    t.field("basecolorPannel", &T::basecolorPannel)
-        .field("colorPannel", &T::colorPannel)
-        .field("Defalt", &T::Defalt)
-        .field("layer1", &T::layer1)
-        .field("layer2", &T::layer2)
-        .field("mat", &T::mat)
-        .field("basemat", &T::basemat);
+    t.field("basecolorPannel", &T::basecolorPannel, object())
+        .field("colorPannel", &T::colorPannel, object())
+        .field("Defalt", &T::Defalt, objectWhen<T>(onDefalt))
+        .field("layer1", &T::layer1, objectWhen<T>(layered))
+        .field("layer2", &T::layer2, objectWhen<T>(layered))
+        .field("mat", &T::mat, matWhenUsed<T>())
+        .field("basemat", &T::basemat, materials());
+}
+
+template <class T>
+qb::FieldRule baseObject() {
+    return objectWhen<T>(onBaseObj).template carrying<qb::MeshRenderer>("{object} needs a mesh renderer");
 }
 
 }  // namespace
 
 QB_REGISTER(Customization) {
-    t.field("basecolorPannel", &Customization::basecolorPannel)
-        .field("colorPannel", &Customization::colorPannel)
-        .field("Defalt", &Customization::Defalt)
-        .field("baseobj", &Customization::baseobj)
-        .field("mat", &Customization::mat)
-        .field("basemat", &Customization::basemat);
+    using C = Customization;
+    t.field("basecolorPannel", &C::basecolorPannel, object())
+        .field("colorPannel", &C::colorPannel, object())
+        .field("Defalt", &C::Defalt, objectWhen<C>(onDefalt))
+        .field("baseobj", &C::baseobj, baseObject<C>())
+        .field("mat", &C::mat, matWhenUsed<C>())
+        .field("basemat", &C::basemat, materials());
     fromFrontCam(t);
     panelOps(t);
 }
 
 QB_REGISTER(TurtleCustomization) {
     layeredHead(t);
-    t.field("baseobj", &TurtleCustomization::baseobj);
+    t.field("baseobj", &TurtleCustomization::baseobj, baseObject<TurtleCustomization>());
     fromFrontCam(t);
     panelOps(t);
 }
@@ -214,13 +223,13 @@ QB_REGISTER(TurtleCustomization) {
 QB_REGISTER(VantollCustomizationManager) {
     using V = VantollCustomizationManager;
     t.field("baseformulticolor", &V::baseformulticolor)
-        .field("basecolorPannel", &V::basecolorPannel)
-        .field("shape02", &V::shape02)
-        .field("colorPannel", &V::colorPannel)
-        .field("Defalt", &V::Defalt)
-        .field("baseobj", &V::baseobj)
-        .field("mat", &V::mat)
-        .field("basemat", &V::basemat);
+        .field("basecolorPannel", &V::basecolorPannel, object())
+        .field("shape02", &V::shape02, object())
+        .field("colorPannel", &V::colorPannel, object())
+        .field("Defalt", &V::Defalt, object())
+        .field("baseobj", &V::baseobj, baseObject<V>())
+        .field("mat", &V::mat, matWhenUsed<V>())
+        .field("basemat", &V::basemat, materials());
     fromFrontCam(t);
     panelOps(t);
     t.contract([](V& c, qb::Contract& k) { twoShapesContract(c, k); });
@@ -236,7 +245,7 @@ QB_REGISTER(FlameCustomizationController) {
         {"patternD1Material", &F::patternD1Material}, {"patternE1Material", &F::patternE1Material},
         {"patternF1Material", &F::patternF1Material}};
     for (auto& [name, m] : patterns) t.field(name, m);
-    t.field("baseobj", &F::baseobj);
+    t.field("baseobj", &F::baseobj, baseObject<F>());
     fromFrontCam(t);
     panelOps(t);
     t.contract([](F& c, qb::Contract& k) {
@@ -256,13 +265,9 @@ QB_REGISTER(FootCustomizationManager) {
         for (int col = 0; col < F::kColumns; ++col)
             names.push_back(std::string("pattern") + "ABCDEF"[r] + std::to_string(col + 1) + "Material");
     for (int r = 0, n = 0; r < F::kRows; ++r)
-        for (int col = 0; col < F::kColumns; ++col, ++n) t.field(names[static_cast<std::size_t>(n)].c_str(), F::cell(r, col));
-    t.field("baseobj", &F::baseobj);
+        for (int col = 0; col < F::kColumns; ++col, ++n)
+            t.field(names[static_cast<std::size_t>(n)].c_str(), F::cell(r, col), qb::required("is empty: the pattern grid needs all 36"));
+    t.field("baseobj", &F::baseobj, baseObject<F>());
     fromFrontCam(t);
     panelOps(t);
-    t.contract([](F& c, qb::Contract& k) {
-        for (int r = 0, n = 0; r < F::kRows; ++r)
-            for (int col = 0; col < F::kColumns; ++col, ++n)
-                k.require(static_cast<bool>(c.*F::cell(r, col)), names[static_cast<std::size_t>(n)], "is empty: the pattern grid needs all 36");
-    });
 }

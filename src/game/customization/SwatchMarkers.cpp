@@ -22,10 +22,7 @@ void SwatchMarkers::MarkShape(int n) {
 }
 
 QB_REGISTER(SwatchMarkers) {
-    t.field("baseMarkers", &SwatchMarkers::baseMarkers).field("shapeMarkers", &SwatchMarkers::shapeMarkers);
+    t.field("baseMarkers", &SwatchMarkers::baseMarkers, qb::required("must name the base panel's markers"))
+        .field("shapeMarkers", &SwatchMarkers::shapeMarkers, qb::required("must name the colour panel's markers"));
     t.op("MarkBase", &SwatchMarkers::MarkBase).op("MarkShape", &SwatchMarkers::MarkShape);
-    t.contract([](SwatchMarkers& c, qb::Contract& k) {
-        k.require(static_cast<bool>(c.baseMarkers), "baseMarkers", "must name the base panel's markers");
-        k.require(static_cast<bool>(c.shapeMarkers), "shapeMarkers", "must name the colour panel's markers");
-    });
 }

@@ -48,7 +48,7 @@ void checkArguments(const qb::Component& owner, const std::string& op, int lo, i
                     qb::Contract& k) {
     const qb::Scene* scene = owner.gameObject().scene();
     if (!scene) return;
-    std::function<void(qb::GameObject&)> walk = [&](qb::GameObject& o) {
+    scene->forEachObject([&](qb::GameObject& o) {
         if (auto* b = o.getComponent<qb::Button>())
             for (const auto& call : b->onClick) {
                 if (!callsOwner(call, owner, op)) continue;
@@ -57,9 +57,7 @@ void checkArguments(const qb::Component& owner, const std::string& op, int lo, i
                           "button '" + qb::pathOf(o) + "' calls " + op + "(" + call.argument + "); it takes " +
                               std::to_string(lo) + " to " + std::to_string(hi));
             }
-        for (auto& c : o.children()) walk(*c);
-    };
-    for (auto& r : scene->roots()) walk(*r);
+    });
 }
 
 }  // namespace swatches

@@ -179,16 +179,16 @@ void ComfortSettings::refresh() {
 }
 
 QB_REGISTER(ComfortSettings) {
-    t.field("panel", &ComfortSettings::panel)
-        .field("soundLabel", &ComfortSettings::soundLabel)
+    t.field("panel", &ComfortSettings::panel, qb::required("needs the settings panel it opens and closes"))
+        .field("soundLabel", &ComfortSettings::soundLabel, qb::required("needs the label that says whether sound is on"))
         .field("soundToggle", &ComfortSettings::soundToggle)
-        .field("hapticsLabel", &ComfortSettings::hapticsLabel)
+        .field("hapticsLabel", &ComfortSettings::hapticsLabel, qb::required("needs the label that says whether haptics are on"))
         .field("hapticsToggle", &ComfortSettings::hapticsToggle)
         .field("volumeLabel", &ComfortSettings::volumeLabel)
         .field("volumeBar", &ComfortSettings::volumeBar)
         .field("rememberLabel", &ComfortSettings::rememberLabel)
         .field("rememberToggle", &ComfortSettings::rememberToggle)
-        .field("soundSets", &ComfortSettings::soundSets)
+        .field("soundSets", &ComfortSettings::soundSets, qb::optional().everyEntry("needs the row of the set"))
         .field("preview", &ComfortSettings::preview);
     t.op("OpenSettings", &ComfortSettings::OpenSettings)
         .op("CloseSettings", &ComfortSettings::CloseSettings)
@@ -199,12 +199,7 @@ QB_REGISTER(ComfortSettings) {
         .op("ToggleRememberLooks", &ComfortSettings::ToggleRememberLooks)
         .op("ChooseSoundSet", &ComfortSettings::ChooseSoundSet);
     t.contract([](ComfortSettings& c, qb::Contract& k) {
-        k.require(static_cast<bool>(c.panel), "panel", "needs the settings panel it opens and closes");
-        k.require(static_cast<bool>(c.soundLabel), "soundLabel", "needs the label that says whether sound is on");
-        k.require(static_cast<bool>(c.hapticsLabel), "hapticsLabel", "needs the label that says whether haptics are on");
-        k.require(c.soundSets.size() <= static_cast<std::size_t>(qb::kSoundSets), "soundSets",
+        k.require(c.soundSets.size() <= static_cast<std::size_t>(qb::kSoundSets), k.name(c.soundSets),
                   "has a row for each of the " + std::to_string(qb::kSoundSets) + " sound sets at most");
-        for (std::size_t i = 0; i < c.soundSets.size(); ++i)
-            k.require(static_cast<bool>(c.soundSets[i]), "soundSets/" + std::to_string(i), "needs the row of the set");
     });
 }

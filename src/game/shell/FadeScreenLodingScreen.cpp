@@ -33,7 +33,7 @@ void FadeScreenLodingScreen::FadeInLoadingScreen(float time) { fadeTo(1.0f, time
 void FadeScreenLodingScreen::SetSceneName(const std::string& name) { sceneName = name; }
 
 QB_REGISTER(FadeScreenLodingScreen) {
-    t.field("fillbar", &FadeScreenLodingScreen::fillbar)
+    t.field("fillbar", &FadeScreenLodingScreen::fillbar, qb::required("needs the loading bar (its name is logged at start)"))
         .field("speed", &FadeScreenLodingScreen::speed)
         .field("sceneName", &FadeScreenLodingScreen::sceneName)
         .field("isFilling", &FadeScreenLodingScreen::isFilling)
@@ -42,7 +42,6 @@ QB_REGISTER(FadeScreenLodingScreen) {
         .op("FadeInLoadingScreen", &FadeScreenLodingScreen::FadeInLoadingScreen)
         .op("SetSceneName", &FadeScreenLodingScreen::SetSceneName);
     t.contract([](FadeScreenLodingScreen& f, qb::Contract& k) {
-        k.require(static_cast<bool>(f.fillbar), "fillbar", "needs the loading bar (its name is logged at start)");
         for (const char* p : kImagePaths)
             k.require(imageAt(f.transform(), p) != nullptr, "(object)",
                       std::string("needs a UI image at \"") + p + "\" under its own object");

@@ -61,19 +61,18 @@ qb::Routine LocalAdsShuffler::hideNote() {
 }
 
 QB_REGISTER(LocalAdsShuffler) {
-    t.field("AdsImages", &LocalAdsShuffler::AdsImages)
+    t.field("AdsImages", &LocalAdsShuffler::AdsImages, qb::required("needs at least one picture"))
         .field("linksAndroid", &LocalAdsShuffler::linksAndroid)
         .field("linkIOS", &LocalAdsShuffler::linkIOS)
         .field("linkNote", &LocalAdsShuffler::linkNote)
         .field("linkNoteText", &LocalAdsShuffler::linkNoteText);
     t.op("ClickADs", &LocalAdsShuffler::ClickADs);
     t.contract([](LocalAdsShuffler& l, qb::Contract& k) {
-        k.require(!l.AdsImages.empty(), "AdsImages", "needs at least one picture");
-        k.require(l.linksAndroid.size() >= l.AdsImages.size(), "linksAndroid", "needs a link for every picture");
+        k.require(l.linksAndroid.size() >= l.AdsImages.size(), k.name(l.linksAndroid), "needs a link for every picture");
         for (std::size_t i = 0; i < l.linksAndroid.size(); ++i) {
             std::string why;
             const bool ok = qb::isOpenableLink(l.linksAndroid[i], why);
-            k.require(ok, "linksAndroid/" + std::to_string(i), "\"" + l.linksAndroid[i] + "\": " + why);
+            k.require(ok, k.name(l.linksAndroid, i), "\"" + l.linksAndroid[i] + "\": " + why);
         }
         k.require(l.gameObject().getComponent<qb::Image>() != nullptr, "(object)",
                   "sits on the tile's UI image, which it sets");

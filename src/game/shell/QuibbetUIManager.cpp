@@ -49,14 +49,11 @@ QB_REGISTER(QuibbetUIManager) {
         .field("go_next", &QuibbetUIManager::go_next)
         .field("fill_bar", &QuibbetUIManager::fill_bar)
         .field("index1", &QuibbetUIManager::index1)
-        .field("dontenoughcoinpannel", &QuibbetUIManager::dontenoughcoinpannel)
+        .field("dontenoughcoinpannel", &QuibbetUIManager::dontenoughcoinpannel,
+               qb::required("needs the menu's not-enough-coins panel (its close button calls closeDontEnoghCoinPannl)"))
         .field("amountText", &QuibbetUIManager::amountText);
     t.op("loadscene", &QuibbetUIManager::loadscene)
         .op("play_it", std::function<void(QuibbetUIManager&, const qb::OpArg&)>(
                            [](QuibbetUIManager& m, const qb::OpArg&) { m.StartCoroutine(m.play_it()); }))
         .op("closeDontEnoghCoinPannl", &QuibbetUIManager::closeDontEnoghCoinPannl);
-    t.contract([](QuibbetUIManager& m, qb::Contract& k) {
-        k.require(static_cast<bool>(m.dontenoughcoinpannel), "dontenoughcoinpannel",
-                  "needs the menu's not-enough-coins panel (its close button calls closeDontEnoghCoinPannl)");
-    });
 }

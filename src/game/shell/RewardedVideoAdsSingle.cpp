@@ -58,7 +58,7 @@ void RewardedVideoAdsSingle::OnOrvaleAdsDidFinish(ShowResult result) {
 
 QB_REGISTER(RewardedVideoAdsSingle) {
     using R = RewardedVideoAdsSingle;
-    t.field("rewardUniqID", &R::rewardUniqID)
+    t.field("rewardUniqID", &R::rewardUniqID, qb::required("needs the key its unlock is stored under"))
         .field("IsNavigateToNextscene", &R::IsNavigateToNextscene)
         .field("sceneName", &R::sceneName)
         .field("tickSign", &R::tickSign);
@@ -75,9 +75,8 @@ QB_REGISTER(RewardedVideoAdsSingle) {
                         return r.OnOrvaleAdsDidFinish(static_cast<R::ShowResult>(i));
             }));
     t.contract([](R& r, qb::Contract& k) {
-        k.require(!r.rewardUniqID.empty(), "rewardUniqID", "needs the key its unlock is stored under");
         if (r.IsNavigateToNextscene)
-            k.require(qb::engine().buildIndexOf(r.sceneName) >= 0, "sceneName",
+            k.require(qb::engine().buildIndexOf(r.sceneName) >= 0, k.name(r.sceneName),
                       "\"" + r.sceneName + "\" is not a scene of the build list");
     });
 }

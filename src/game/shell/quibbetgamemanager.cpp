@@ -9,9 +9,6 @@ void quibbetgamemanager::Start() { coins::ShowBalance(amounttext); }
 void quibbetgamemanager::BacktoHome() { qb::engine().loadSceneAsync(0); }
 
 QB_REGISTER(quibbetgamemanager) {
-    t.field("amounttext", &quibbetgamemanager::amounttext);
+    t.field("amounttext", &quibbetgamemanager::amounttext, qb::required("needs the scene's coin label"));
     t.op("BacktoHome", &quibbetgamemanager::BacktoHome);
-    t.contract([](quibbetgamemanager& g, qb::Contract& k) {
-        k.require(static_cast<bool>(g.amounttext), "amounttext", "needs the scene's coin label");
-    });
 }

@@ -36,14 +36,9 @@ std::string unlockSystem::shortfall(int price, int balance) {
 }
 
 QB_REGISTER(unlockSystem) {
-    t.field("coinTxt", &unlockSystem::coinTxt)
-        .field("dontenoughcoinpannel", &unlockSystem::dontenoughcoinpannel)
-        .field("tickSign", &unlockSystem::tickSign)
+    t.field("coinTxt", &unlockSystem::coinTxt, qb::required("needs the coin label to refresh after paying"))
+        .field("dontenoughcoinpannel", &unlockSystem::dontenoughcoinpannel, qb::required("needs the not-enough-coins panel"))
+        .field("tickSign", &unlockSystem::tickSign, qb::required("needs the mark shown once unlocked"))
         .field("shortfallText", &unlockSystem::shortfallText);
     t.op("clickUnlock", &unlockSystem::clickUnlock);
-    t.contract([](unlockSystem& u, qb::Contract& k) {
-        k.require(static_cast<bool>(u.coinTxt), "coinTxt", "needs the coin label to refresh after paying");
-        k.require(static_cast<bool>(u.dontenoughcoinpannel), "dontenoughcoinpannel", "needs the not-enough-coins panel");
-        k.require(static_cast<bool>(u.tickSign), "tickSign", "needs the mark shown once unlocked");
-    });
 }

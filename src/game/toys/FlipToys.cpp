@@ -22,8 +22,9 @@ void checkDimple(qb::GameObject& d, const std::string& field, qb::Contract& k) {
     k.require(d.getComponent<qb::BoxCollider>() != nullptr, field, "dimple " + where(d) + " needs a box collider");
 }
 
-bool checkFace(const qb::ObjectRef& face, const char* field, const char* tag, qb::Contract& k) {
-    if (!k.require(static_cast<bool>(face), field, "must name the face object")) return false;
+bool checkFace(const qb::ObjectRef& face, const char* tag, qb::Contract& k) {
+    if (!face) return false;
+    const std::string field = k.name(face);
     k.require(face->compareTag(tag), field,
               where(*face) + " must be tagged \"" + tag + "\", not \"" + face->tag() + "\"");
     for (auto& d : face->children()) checkDimple(*d, field, k);
@@ -32,7 +33,9 @@ bool checkFace(const qb::ObjectRef& face, const char* field, const char* tag, qb
 
 // Every collider the default ray can reach needs a sound source on its hit object.
 void checkReachableSounds(FlipBoard& c, qb::Contract& k) {
-    std::function<void(qb::GameObject&)> walk = [&](qb::GameObject& o) {
+    qb::Scene* s = c.gameObject().scene();
+    if (!s) return;
+    s->forEachObject([&](qb::GameObject& o) {
         auto* box = o.getComponent<qb::BoxCollider>();
         if (box && (qb::Physics::kDefaultRaycastLayers & (1u << o.layer()))) {
             qb::GameObject* hitObject = &o;
@@ -42,45 +45,36 @@ void checkReachableSounds(FlipBoard& c, qb::Contract& k) {
                       "the ray can hit " + where(o) + " but " + where(*hitObject) +
                           " has no sound source to play (this controller plays the hit object's sound)");
         }
-        for (auto& ch : o.children()) walk(*ch);
-    };
-    if (qb::Scene* s = c.gameObject().scene())
-        for (auto& r : s->roots()) walk(*r);
+    });
 }
 
 void flipContract(FlipBoard& c, qb::Contract& k) {
     const std::string scene = c.gameObject().scene() ? c.gameObject().scene()->name() : std::string();
     const bool shortCycle = c.rules().quibbet4Rule && scene == flip::kShortCycleScene;
 
-    const bool face1 = checkFace(c.Layer, "Layer", flip::kFace1Tag, k);
-    const bool face2 = checkFace(c.Layer2, "Layer2", flip::kFace2Tag, k);
+    const bool face1 = checkFace(c.Layer, flip::kFace1Tag, k);
+    const bool face2 = checkFace(c.Layer2, flip::kFace2Tag, k);
     const int dimples = face1 ? c.Layer->transform().childCount() : 0;
     const int resetRange = shortCycle ? flip::kShortCycle : dimples;
     if (face1) {
-        k.require(dimples >= 1, "Layer", where(*c.Layer) + " holds no dimples");
+        k.require(dimples >= 1, k.name(c.Layer), where(*c.Layer) + " holds no dimples");
         if (shortCycle)
-            k.require(dimples >= flip::kShortCycle, "Layer",
+            k.require(dimples >= flip::kShortCycle, k.name(c.Layer),
                       where(*c.Layer) + " needs at least 3 dimples: in \"Quibbet4\" the reset covers dimples 0 to 2");
     }
     if (face2)
-        k.require(c.Layer2->transform().childCount() >= resetRange, "Layer2",
+        k.require(c.Layer2->transform().childCount() >= resetRange, k.name(c.Layer2),
                   where(*c.Layer2) + " holds " + std::to_string(c.Layer2->transform().childCount()) +
                       " dimples but the reset covers " + std::to_string(resetRange));
 
-    k.require(static_cast<bool>(c.rotate), "rotate", "must name the board that turns");
-    k.require(static_cast<bool>(c.sound), "sound", "must name the flip sound source");
-    k.require(static_cast<bool>(c.counterText), "counterText", "must name the coin label");
-    if (c.rules().hitSound == FlipRules::HitSound::PopSound)
-        k.require(static_cast<bool>(c.popsound), "popsound", "must name the pop sound source");
-    else
-        checkReachableSounds(c, k);
+    if (c.rules().hitSound != FlipRules::HitSound::PopSound) checkReachableSounds(c, k);
 
-    if (k.require(static_cast<bool>(c.totalcounter), "totalcounter", "must name the object whose children count the presses")) {
+    if (c.totalcounter) {
         const int n = c.totalcounter->transform().childCount();
-        if (k.require(n >= 1, "totalcounter",
+        if (k.require(n >= 1, k.name(c.totalcounter),
                       where(*c.totalcounter) + " has no child: a cycle needs at least one press, or the board flips every frame") &&
             !shortCycle && face1)
-            k.require(n == dimples, "totalcounter",
+            k.require(n == dimples, k.name(c.totalcounter),
                       where(*c.totalcounter) + " has " + std::to_string(n) + " children but face 1 has " +
                           std::to_string(dimples) + " dimples; a cycle is one press of each");
     }
@@ -88,12 +82,12 @@ void flipContract(FlipBoard& c, qb::Contract& k) {
 
 template <class T>
 void describeFlip(qb::TypeBuilder<T>& t) {
-    t.field("Layer", &T::Layer)
-        .field("sound", &T::sound)
-        .field("Layer2", &T::Layer2)
-        .field("rotate", &T::rotate)
-        .field("totalcounter", &T::totalcounter)
-        .field("counterText", &T::counterText);
+    t.field("Layer", &T::Layer, qb::required("must name the face object"))
+        .field("sound", &T::sound, qb::required("must name the flip sound source"))
+        .field("Layer2", &T::Layer2, qb::required("must name the face object"))
+        .field("rotate", &T::rotate, qb::required("must name the board that turns"))
+        .field("totalcounter", &T::totalcounter, qb::required("must name the object whose children count the presses"))
+        .field("counterText", &T::counterText, qb::required("must name the coin label"));
     t.contract([](T& c, qb::Contract& k) { flipContract(c, k); });
 }
 
@@ -101,7 +95,10 @@ void describeFlip(qb::TypeBuilder<T>& t) {
 
 QB_REGISTER(VantollQuibbet) {
     describeFlip(t);
-    t.field("popsound", &VantollQuibbet::popsound);
+    t.field("popsound", &VantollQuibbet::popsound,
+            qb::required("must name the pop sound source").onlyWhen<FlipBoard>([](const FlipBoard& c) {
+                return c.rules().hitSound == FlipRules::HitSound::PopSound;
+            }));
 }
 QB_REGISTER(VantollDimpleManager) { describeFlip(t); }
 QB_REGISTER(FlameController) { describeFlip(t); }

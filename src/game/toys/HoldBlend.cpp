@@ -104,32 +104,33 @@ void holdContract(HoldBlend& c, qb::Contract& k) {
               "'" + qb::pathOf(self) + "' needs a skinned mesh with its pressed form as first blend shape");
     k.require(self.getComponent<qb::BoxCollider>() != nullptr, "(own object)",
               "'" + qb::pathOf(self) + "' needs a collider: a press is a hit on this object's name");
-    k.require(static_cast<bool>(c.sound), "sound", "must name the sound source");
-    if (c.rules().paysCoin) k.require(static_cast<bool>(c.counterText), "counterText", "must name the coin label");
-    if (!k.require(static_cast<bool>(c.animparent), "animparent", "must name the object whose children are ramped"))
-        return;
+    if (!c.animparent) return;
+    const std::string field = k.name(c.animparent);
     const int n = c.animparent->transform().childCount();
-    k.require(n > 0, "animparent", "'" + qb::pathOf(*c.animparent) + "' has no children to ramp");
+    k.require(n > 0, field, "'" + qb::pathOf(*c.animparent) + "' has no children to ramp");
     if (c.rules().top == HoldBlendRules::Top::ChildrenLess16)
-        k.require(n > 16, "animparent",
+        k.require(n > 16, field,
                   "'" + qb::pathOf(*c.animparent) + "' has " + std::to_string(n) +
                       " children; the press ramp runs to the child count minus 16, so it needs more than 16");
     for (auto& ch : c.animparent->children()) {
         auto* s = ch->getComponent<qb::SkinnedMeshRenderer>();
-        k.require(s && s->mesh && !s->mesh->blendShapes.empty(), "animparent",
+        k.require(s && s->mesh && !s->mesh->blendShapes.empty(), field,
                   "'" + qb::pathOf(*ch) + "' needs a skinned mesh with its animated form as first blend shape");
     }
+}
+
+template <class T>
+void describeHold(qb::TypeBuilder<T>& t) {
+    t.field("sound", &T::sound, qb::required("must name the sound source"))
+        .field("animparent", &T::animparent, qb::required("must name the object whose children are ramped"));
+    t.contract([](T& c, qb::Contract& k) { holdContract(c, k); });
 }
 
 }  // namespace
 
 QB_REGISTER(flowerblendmanager) {
-    t.field("sound", &flowerblendmanager::sound)
-        .field("animparent", &flowerblendmanager::animparent)
-        .field("counterText", &flowerblendmanager::counterText);
-    t.contract([](flowerblendmanager& c, qb::Contract& k) { holdContract(c, k); });
+    describeHold(t);
+    t.field("counterText", &flowerblendmanager::counterText,
+            qb::required("must name the coin label").onlyWhen<HoldBlend>([](const HoldBlend& c) { return c.rules().paysCoin; }));
 }
-QB_REGISTER(midbuttonanimmanager) {
-    t.field("sound", &midbuttonanimmanager::sound).field("animparent", &midbuttonanimmanager::animparent);
-    t.contract([](midbuttonanimmanager& c, qb::Contract& k) { holdContract(c, k); });
-}
+QB_REGISTER(midbuttonanimmanager) { describeHold(t); }

@@ -131,63 +131,55 @@ void Quibbet::PlayStar() { StarPop->play(); }
 void Quibbet::PlayBig() { BigPop->play(); }
 
 QB_REGISTER(Quibbet) {
-    t.field("cam1", &Quibbet::cam1)
-        .field("cam2", &Quibbet::cam2)
-        .field("SquarePop", &Quibbet::SquarePop)
-        .field("CirclePop", &Quibbet::CirclePop)
-        .field("TrianglePop", &Quibbet::TrianglePop)
-        .field("StarPop", &Quibbet::StarPop)
-        .field("BigPop", &Quibbet::BigPop)
-        .field("whoosh", &Quibbet::whoosh)
-        .field("rayLength", &Quibbet::rayLength)
-        .field("gb", &Quibbet::gb)
-        .field("layermask", &Quibbet::layermask)
-        .field("count", &Quibbet::count)
-        .field("count2", &Quibbet::count2)
-        .field("a", &Quibbet::a)
-        .field("b", &Quibbet::b)
-        .field("isshow", &Quibbet::isshow)
-        .field("UIparent", &Quibbet::UIparent)
-        .field("hideuiButton", &Quibbet::hideuiButton)
-        .field("showuibutton", &Quibbet::showuibutton)
-        .field("counterText", &Quibbet::counterText);
-    t.op("ChangeCamPosition", &Quibbet::ChangeCamPosition)
-        .op("HideShowUI", &Quibbet::HideShowUI)
-        .op("PlayWhoosh", &Quibbet::PlayWhoosh)
-        .op("PlaySquare", &Quibbet::PlaySquare)
-        .op("PlayCircle", &Quibbet::PlayCircle)
-        .op("PlayTriangle", &Quibbet::PlayTriangle)
-        .op("PlayStar", &Quibbet::PlayStar)
-        .op("PlayBig", &Quibbet::PlayBig);
+    using Q = Quibbet;
+    const auto sound = [] { return qb::required("must name a sound source"); };
+    const auto object = [] { return qb::required("must name a scene object"); };
+    const auto camera = [&] { return object().carrying<qb::Camera>("must be an object with a Camera"); };
+    // A dimple: a box collider, the pressed form as first blend shape, under "GameObject".
+    const auto dimples = [] {
+        return qb::required()
+            .exactly(kDimplesPerSide, "must hold exactly five dimples")
+            .everyEntry()
+            .carrying<qb::BoxCollider>("dimple {name} needs a box collider");
+    };
+    t.field("cam1", &Q::cam1, camera())
+        .field("cam2", &Q::cam2, camera())
+        .field("SquarePop", &Q::SquarePop, sound())
+        .field("CirclePop", &Q::CirclePop, sound())
+        .field("TrianglePop", &Q::TrianglePop, sound())
+        .field("StarPop", &Q::StarPop, sound())
+        .field("BigPop", &Q::BigPop, sound())
+        .field("whoosh", &Q::whoosh, sound())
+        .field("rayLength", &Q::rayLength, qb::optional().above(0, "must be greater than 0, or no press can reach a dimple"))
+        .field("gb", &Q::gb, object())
+        .field("layermask", &Q::layermask)
+        .field("count", &Q::count)
+        .field("count2", &Q::count2)
+        .field("a", &Q::a, dimples())
+        .field("b", &Q::b, dimples())
+        .field("isshow", &Q::isshow)
+        .field("UIparent", &Q::UIparent, object())
+        .field("hideuiButton", &Q::hideuiButton, object())
+        .field("showuibutton", &Q::showuibutton, object())
+        .field("counterText", &Q::counterText, qb::required("must name the coin label"));
+    t.op("ChangeCamPosition", &Q::ChangeCamPosition)
+        .op("HideShowUI", &Q::HideShowUI)
+        .op("PlayWhoosh", &Q::PlayWhoosh)
+        .op("PlaySquare", &Q::PlaySquare)
+        .op("PlayCircle", &Q::PlayCircle)
+        .op("PlayTriangle", &Q::PlayTriangle)
+        .op("PlayStar", &Q::PlayStar)
+        .op("PlayBig", &Q::PlayBig);
     t.contract([](Quibbet& q, qb::Contract& k) {
-        const std::pair<const char*, const qb::ObjectRef*> objs[] = {
-            {"cam1", &q.cam1}, {"cam2", &q.cam2}, {"gb", &q.gb},
-            {"UIparent", &q.UIparent}, {"hideuiButton", &q.hideuiButton}, {"showuibutton", &q.showuibutton}};
-        for (auto& [name, r] : objs) k.require(static_cast<bool>(*r), name, "must name a scene object");
-        for (const char* cam : {"cam1", "cam2"}) {
-            const qb::ObjectRef& r = std::string(cam) == "cam1" ? q.cam1 : q.cam2;
-            if (r) k.require(r->getComponent<qb::Camera>() != nullptr, cam, "must be an object with a Camera");
-        }
-        const std::pair<const char*, const qb::Ref<qb::AudioSource>*> sounds[] = {
-            {"SquarePop", &q.SquarePop}, {"CirclePop", &q.CirclePop}, {"TrianglePop", &q.TrianglePop},
-            {"StarPop", &q.StarPop}, {"BigPop", &q.BigPop}, {"whoosh", &q.whoosh}};
-        for (auto& [name, r] : sounds) k.require(static_cast<bool>(*r), name, "must name a sound source");
-        k.require(static_cast<bool>(q.counterText), "counterText", "must name the coin label");
-        k.require(q.rayLength > 0, "rayLength", "must be greater than 0, or no press can reach a dimple");
-        for (const char* side : {"a", "b"}) {
-            const auto& list = std::string(side) == "a" ? q.a : q.b;
-            if (!k.require(list.size() == kDimplesPerSide, side, "must hold exactly five dimples")) continue;
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                const std::string f = std::string(side) + "/" + std::to_string(i);
-                if (!k.require(static_cast<bool>(list[i]), f, "is empty")) continue;
-                qb::GameObject& d = *list[i];
-                k.require(d.getComponent<qb::BoxCollider>() != nullptr, f, "dimple '" + d.name() + "' needs a box collider");
+        for (const auto* side : {&q.a, &q.b})
+            for (std::size_t i = 0; i < side->size(); ++i) {
+                if (!(*side)[i]) continue;
+                qb::GameObject& d = *(*side)[i];
                 auto* skin = d.getComponent<qb::SkinnedMeshRenderer>();
-                k.require(skin && skin->mesh && !skin->mesh->blendShapes.empty(), f,
+                k.require(skin && skin->mesh && !skin->mesh->blendShapes.empty(), k.name(*side, i),
                           "dimple '" + d.name() + "' needs a skinned mesh with its pressed form as first blend shape");
-                k.require(d.transform().root().gameObject().name() == "GameObject", f,
+                k.require(d.transform().root().gameObject().name() == "GameObject", k.name(*side, i),
                           "dimple '" + d.name() + "' must sit under the ancestor named \"GameObject\"");
             }
-        }
     });
 }

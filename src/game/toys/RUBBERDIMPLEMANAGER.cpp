@@ -53,24 +53,21 @@ qb::Routine RUBBERDIMPLEMANAGER::WaitForBlend(qb::ObjectRef obj) {
 }
 
 QB_REGISTER(RUBBERDIMPLEMANAGER) {
-    t.field("sound", &RUBBERDIMPLEMANAGER::sound)
-        .field("counterText", &RUBBERDIMPLEMANAGER::counterText)
-        .field("popsound", &RUBBERDIMPLEMANAGER::popsound)
-        .field("parent", &RUBBERDIMPLEMANAGER::parent);
+    t.field("sound", &RUBBERDIMPLEMANAGER::sound, qb::required("must name the coin-tap sound source"))
+        .field("counterText", &RUBBERDIMPLEMANAGER::counterText, qb::required("must name the coin label"))
+        .field("popsound", &RUBBERDIMPLEMANAGER::popsound, qb::required("must name the pop sound source"))
+        .field("parent", &RUBBERDIMPLEMANAGER::parent, qb::required("must name the board"));
     t.contract([](RUBBERDIMPLEMANAGER& c, qb::Contract& k) {
-        k.require(static_cast<bool>(c.sound), "sound", "must name the coin-tap sound source");
-        k.require(static_cast<bool>(c.popsound), "popsound", "must name the pop sound source");
-        k.require(static_cast<bool>(c.counterText), "counterText", "must name the coin label");
-        if (!k.require(static_cast<bool>(c.parent), "parent", "must name the board")) return;
+        if (!c.parent) return;
         const int n = c.parent->transform().childCount();
-        if (!k.require(n >= RUBBERDIMPLEMANAGER::kDimples, "parent",
+        if (!k.require(n >= RUBBERDIMPLEMANAGER::kDimples, k.name(c.parent),
                        "'" + qb::pathOf(*c.parent) + "' has " + std::to_string(n) +
                            " children but a release resets six dimples"))
             return;
         for (int i = 0; i < RUBBERDIMPLEMANAGER::kDimples; ++i) {
             qb::GameObject& d = c.parent->transform().child(i)->gameObject();
             auto* skin = d.getComponent<qb::SkinnedMeshRenderer>();
-            k.require(skin && skin->mesh && !skin->mesh->blendShapes.empty(), "parent",
+            k.require(skin && skin->mesh && !skin->mesh->blendShapes.empty(), k.name(c.parent),
                       "dimple '" + qb::pathOf(d) + "' needs a skinned mesh with its pressed form as first blend shape");
         }
     });

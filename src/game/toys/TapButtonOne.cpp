@@ -66,44 +66,32 @@ void TapButtonOne::release() {
 
 QB_REGISTER(TapButtonOne) {
     using B = TapButtonOne;
-    t.field("_buttonObject", &B::_buttonObject)
-        .field("_backgroundObject", &B::_backgroundObject)
-        .field("_buttonAudioSource", &B::_buttonAudioSource)
-        .field("_waterAudioSource", &B::_waterAudioSource)
-        .field("_buttonLight", &B::_buttonLight)
-        .field("_backgroundNewMaterials", &B::_backgroundNewMaterials)
-        .field("counterText", &B::counterText);
+    t.field("_buttonObject", &B::_buttonObject, qb::required("must name the button that moves"))
+        .field("_backgroundObject", &B::_backgroundObject,
+               qb::required("must name the background")
+                   .carrying<qb::Animator>("{object} needs an Animator")
+                   .carrying<qb::SkinnedMeshRenderer>("{object} needs a skinned mesh"))
+        .field("_buttonAudioSource", &B::_buttonAudioSource, qb::required("must name the click sound source"))
+        .field("_waterAudioSource", &B::_waterAudioSource, qb::required("must name the water sound source"))
+        .field("_buttonLight", &B::_buttonLight,
+               qb::required("must name the button's light").carryingOneOf<qb::PointLight, qb::Light>("{object} carries no light"))
+        .field("_backgroundNewMaterials", &B::_backgroundNewMaterials,
+               qb::optional().exactly(B::kBackgrounds, "holds {count} materials; the presses cycle six").everyEntry())
+        .field("counterText", &B::counterText, qb::required("must name the coin label"));
     t.contract([](B& c, qb::Contract& k) {
         auto at = [](const qb::GameObject& o) { return "'" + qb::pathOf(o) + "'"; };
-        if (k.require(static_cast<bool>(c._buttonObject), "_buttonObject", "must name the button that moves")) {
+        if (c._buttonObject) {
             // The press is read off the collider tagged "button": on the button or below it.
-            bool tagged = false;
-            std::function<void(qb::GameObject&)> walk = [&](qb::GameObject& o) {
-                tagged = tagged || (o.compareTag(B::kButtonTag) && o.getComponent<qb::BoxCollider>());
-                for (auto& ch : o.children()) walk(*ch);
-            };
-            walk(*c._buttonObject);
-            k.require(tagged, "_buttonObject", at(*c._buttonObject) + " carries no box collider tagged \"button\"");
+            const bool tagged = c._buttonObject->findInTree([](qb::GameObject& o) {
+                return o.compareTag(B::kButtonTag) && o.getComponent<qb::BoxCollider>();
+            }) != nullptr;
+            k.require(tagged, k.name(c._buttonObject), at(*c._buttonObject) + " carries no box collider tagged \"button\"");
         }
-        if (k.require(static_cast<bool>(c._backgroundObject), "_backgroundObject", "must name the background")) {
-            k.require(c._backgroundObject->getComponent<qb::Animator>() != nullptr, "_backgroundObject",
-                      at(*c._backgroundObject) + " needs an Animator");
-            k.require(c._backgroundObject->getComponent<qb::SkinnedMeshRenderer>() != nullptr, "_backgroundObject",
-                      at(*c._backgroundObject) + " needs a skinned mesh");
-        }
-        k.require(static_cast<bool>(c._buttonAudioSource), "_buttonAudioSource", "must name the click sound source");
-        if (k.require(static_cast<bool>(c._waterAudioSource), "_waterAudioSource", "must name the water sound source")) {
-            k.require(!c._waterAudioSource->enabled(), "_waterAudioSource", "must start disabled: it plays while the button is held");
-            k.require(c._waterAudioSource->playOnAwake, "_waterAudioSource",
+        if (c._waterAudioSource) {
+            k.require(!c._waterAudioSource->enabled(), k.name(c._waterAudioSource),
+                      "must start disabled: it plays while the button is held");
+            k.require(c._waterAudioSource->playOnAwake, k.name(c._waterAudioSource),
                       "must play when enabled (playOnAwake), or the held button stays silent");
         }
-        if (k.require(static_cast<bool>(c._buttonLight), "_buttonLight", "must name the button's light"))
-            k.require(c._buttonLight->getComponent<qb::PointLight>() != nullptr || c._buttonLight->getComponent<qb::Light>() != nullptr,
-                      "_buttonLight", at(*c._buttonLight) + " carries no light");
-        if (k.require(c._backgroundNewMaterials.size() == B::kBackgrounds, "_backgroundNewMaterials",
-                      "holds " + std::to_string(c._backgroundNewMaterials.size()) + " materials; the presses cycle six"))
-            for (std::size_t i = 0; i < B::kBackgrounds; ++i)
-                k.require(c._backgroundNewMaterials[i] != nullptr, "_backgroundNewMaterials/" + std::to_string(i), "is empty");
-        k.require(static_cast<bool>(c.counterText), "counterText", "must name the coin label");
     });
 }

@@ -99,40 +99,33 @@ void animationdimplemanager::changecam() {
 
 QB_REGISTER(animationdimplemanager) {
     using A = animationdimplemanager;
-    t.field("parent", &A::parent)
-        .field("randmats", &A::randmats)
-        .field("frontcam", &A::frontcam)
-        .field("rarecam", &A::rarecam)
-        .field("sound", &A::sound)
-        .field("amounttext", &A::amounttext);
+    t.field("parent", &A::parent, qb::required("must name the board whose children are recoloured"))
+        .field("randmats", &A::randmats,
+               qb::optional().atLeast(A::kColours, "holds {count} materials but a tap picks one of six").everyEntry())
+        .field("frontcam", &A::frontcam, qb::required("must name the front camera").carrying<qb::Camera>("{name} has no Camera"))
+        .field("rarecam", &A::rarecam, qb::required("must name the rear camera").carrying<qb::Camera>("{name} has no Camera"))
+        .field("sound", &A::sound, qb::required("must name the press sound source"))
+        .field("amounttext", &A::amounttext, qb::required("must name the coin label"));
     t.op("changecam", &A::changecam).op("changeVal", &A::changeVal);
     t.contract([](A& c, qb::Contract& k) {
-        k.require(static_cast<bool>(c.sound), "sound", "must name the press sound source");
-        k.require(static_cast<bool>(c.amounttext), "amounttext", "must name the coin label");
-        if (k.require(c.randmats.size() >= A::kColours, "randmats",
-                      "holds " + std::to_string(c.randmats.size()) + " materials but a tap picks one of six"))
-            for (std::size_t i = 0; i < A::kColours; ++i)
-                k.require(c.randmats[i] != nullptr, "randmats/" + std::to_string(i), "is empty");
-        if (k.require(static_cast<bool>(c.parent), "parent", "must name the board whose children are recoloured"))
+        if (c.parent)
             for (auto& child : c.parent->children()) {
                 const std::string at = "'" + qb::pathOf(*child) + "'";
-                k.require(child->getComponent<qb::SkinnedMeshRenderer>() != nullptr, "parent", at + " needs a skinned mesh");
+                k.require(child->getComponent<qb::SkinnedMeshRenderer>() != nullptr, k.name(c.parent), at + " needs a skinned mesh");
                 qb::Transform* first = child->transform().child(0);
-                k.require(first && first->gameObject().getComponent<qb::MeshRenderer>(), "parent",
+                k.require(first && first->gameObject().getComponent<qb::MeshRenderer>(), k.name(c.parent),
                           at + " needs a first child with a mesh to recolour");
             }
         // Exactly one "root", whose children are the dimples.
         int roots = 0;
         qb::GameObject* root = nullptr;
-        std::function<void(qb::GameObject&)> walk = [&](qb::GameObject& o) {
-            if (o.name() == A::kRoot) {
-                ++roots;
-                root = &o;
-            }
-            for (auto& ch : o.children()) walk(*ch);
-        };
         if (qb::Scene* s = c.gameObject().scene())
-            for (auto& r : s->roots()) walk(*r);
+            s->forEachObject([&](qb::GameObject& o) {
+                if (o.name() == A::kRoot) {
+                    ++roots;
+                    root = &o;
+                }
+            });
         if (k.require(roots == 1, "(root)",
                       "the scene needs exactly one object named \"root\", found " + std::to_string(roots)) &&
             k.require(root->parent() == nullptr, "(root)", "\"root\" must be the top of its hierarchy")) {
@@ -145,14 +138,8 @@ QB_REGISTER(animationdimplemanager) {
                 k.require(d->getComponent<qb::BoxCollider>() != nullptr, "(root)", at + " needs a box collider");
             }
         }
-        const bool front = k.require(static_cast<bool>(c.frontcam), "frontcam", "must name the front camera");
-        const bool rear = k.require(static_cast<bool>(c.rarecam), "rarecam", "must name the rear camera");
-        if (front && rear) {
-            k.require(c.frontcam->activeSelf() && !c.rarecam->activeSelf(), "frontcam",
+        if (c.frontcam && c.rarecam)
+            k.require(c.frontcam->activeSelf() && !c.rarecam->activeSelf(), k.name(c.frontcam),
                       "the front camera must be the active one at scene start, the rear one inactive");
-            for (const qb::ObjectRef* cam : {&c.frontcam, &c.rarecam})
-                k.require((*cam)->getComponent<qb::Camera>() != nullptr, cam == &c.frontcam ? "frontcam" : "rarecam",
-                          "'" + (*cam)->name() + "' has no Camera");
-        }
     });
 }

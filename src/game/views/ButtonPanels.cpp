@@ -26,10 +26,7 @@ void checkList(const std::vector<qb::ObjectRef>& list, const char* field, int n,
 }
 
 bool hasCamera(qb::GameObject& o) {
-    if (o.getComponent<qb::Camera>()) return true;
-    for (auto& c : o.children())
-        if (hasCamera(*c)) return true;
-    return false;
+    return o.findInTree([](qb::GameObject& g) { return g.getComponent<qb::Camera>() != nullptr; }) != nullptr;
 }
 
 void checkViews(const std::vector<qb::ObjectRef>& list, const char* field, qb::Contract& k) {

@@ -27,6 +27,7 @@ const char* usageText() {
            "  --ads none         show no ads and make no ad requests\n"
            "  --ads test         the offline placeholder ads (also drawn in headless pictures)\n"
            "  --check            validate every scene of the build list and exit\n"
+           "  --list-keys        print the component, field and operation names content may use, and exit\n"
            "  --quit-after-frames N    the window closes itself after N frames\n"
            "  --quit-after-seconds S   the window closes itself after S seconds\n";
 }
@@ -102,6 +103,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
         const std::string a = argv[i];
         if (a == "--headless") c.headless = true;
         else if (a == "--check") c.check = true;
+        else if (a == "--list-keys") c.listKeys = true;
         else if (a == "--demo") c.demo = true;
         else if (a == "--help" || a == "-h") c.help = true;
         else if (takesValue(a)) {

@@ -11,6 +11,7 @@ namespace qb {
 struct CommandLine {
     bool headless = false;
     bool check = false;
+    bool listKeys = false;
     bool demo = false;
     bool help = false;
     std::string scene;

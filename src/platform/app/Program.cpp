@@ -5,6 +5,7 @@
 
 #include "platform/app/Headless.h"
 #include "quibbet/GameObject.h"
+#include "quibbet/Registry.h"
 
 namespace qb {
 
@@ -84,6 +85,10 @@ int runProgramOrThrow(int argc, const char* const* argv) {
     }
     if (cl->help) {
         std::cout << usageText() << '\n' << scriptCommandsHelp();
+        return 0;
+    }
+    if (cl->listKeys) {
+        for (const std::string& k : Registry::instance().keys()) std::cout << k << '\n';
         return 0;
     }
     if (cl->check) return checkContent(cl->contentDir.empty() ? QUIBBET_CONTENT_DIR : cl->contentDir) == 0 ? 0 : 1;

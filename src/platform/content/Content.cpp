@@ -523,10 +523,8 @@ std::vector<std::string> Content::checkContracts(const Scene& scene) const {
     std::vector<std::string> out;
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
         for (auto& c : o.components()) {
-            const TypeInfo* t = c->typeInfo();
-            if (!t || t->contracts.empty()) continue;
-            Contract k(c->typeName());
-            for (auto& fn : t->contracts) fn(*c, k);
+            Contract k(*c);
+            Registry::instance().checkContract(*c, k);
             for (auto& p : k.problems()) out.push_back(scene.name() + ": " + pathOf(o) + ": " + p);
         }
         for (auto& k : o.children()) walk(*k);

@@ -1,10 +1,12 @@
 #include "quibbet/Registry.h"
 
 #include <cstdlib>
+#include <set>
 
 #include "platform/core/Failure.h"
 #include "quibbet/Log.h"
 #include "quibbet/GameObject.h"
+#include "quibbet/Scene.h"
 
 namespace qb {
 
@@ -40,6 +42,30 @@ const OpInfo* TypeInfo::op(const std::string& n) const {
     return nullptr;
 }
 
+Contract::Contract(const Component& c) : owner_(c.typeName()), component_(&c), type_(c.typeInfo()) {}
+
+std::string Contract::nameAt(const void* member) const {
+    if (type_ && component_)
+        for (auto& f : type_->fields)
+            if (f.address && f.address(*component_) == member) return f.name;
+    return "(not a field)";
+}
+
+namespace fieldrule {
+
+std::string quoted(const GameObject& o) { return "'" + pathOf(o) + "'"; }
+
+std::string expand(std::string why, const GameObject* object, std::size_t count) {
+    const auto put = [&](const std::string& key, const std::string& value) {
+        for (std::size_t at; (at = why.find(key)) != std::string::npos;) why.replace(at, key.size(), value);
+    };
+    if (object) put("{object}", quoted(*object)), put("{name}", "'" + object->name() + "'");
+    put("{count}", std::to_string(count));
+    return why;
+}
+
+}  // namespace fieldrule
+
 Registry& Registry::instance() {
     static Registry r;
     return r;
@@ -68,6 +94,33 @@ std::shared_ptr<Component> Registry::create(const std::string& name) const {
     c->type_ = t;
     for (auto& f : t->fields) f.label(*c);
     return c;
+}
+
+std::vector<const TypeInfo*> Registry::types() const {
+    std::vector<const TypeInfo*> out;
+    for (auto& [name, t] : byName_) out.push_back(t.get());
+    return out;
+}
+
+std::vector<std::string> Registry::keys() const {
+    std::set<std::string> fields, ops;
+    std::vector<std::string> out;
+    for (auto& [name, t] : byName_) {
+        out.push_back("component " + name);
+        for (auto& f : t->fields) fields.insert(f.name);
+        for (auto& o : t->ops) ops.insert(o.name);
+    }
+    for (auto& f : fields) out.push_back("field " + f);
+    for (auto& o : ops) out.push_back("op " + o);
+    return out;
+}
+
+void Registry::checkContract(const Component& c, Contract& k) const {
+    const TypeInfo* t = c.typeInfo();
+    if (!t) return;
+    for (auto& f : t->fields)
+        if (f.check) f.check(c, k);
+    for (auto& fn : t->contracts) fn(const_cast<Component&>(c), k);
 }
 
 void Registry::stamp(Component& c) const {
