@@ -62,6 +62,10 @@ public:
             if (GameObject* o = c->findInTree(pred)) return o;
         return nullptr;
     }
+    template <class P>
+    const GameObject* findInTree(P&& pred) const {
+        return const_cast<GameObject*>(this)->findInTree([&](const GameObject& o) { return pred(o); });
+    }
 
     // --- components ---
     template <class T>

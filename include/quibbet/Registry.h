@@ -5,17 +5,20 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
 #include "quibbet/FieldCodec.h"
 #include "quibbet/OpArg.h"
 #include "quibbet/Component.h"
+#include "quibbet/Drawn.h"
 #include "quibbet/GameObject.h"
 
 namespace qb {
@@ -48,10 +51,17 @@ public:
     std::string name(const M& member, std::size_t i) const {
         return name(member) + "/" + std::to_string(i);
     }
+    /// Whether nothing found so far is about the field in `member` or one of its entries: a
+    /// contract goes on past the field's declared rule (which runs first) only when it held.
+    template <class M>
+    bool holds(const M& member) const {
+        return clean(name(member));
+    }
     const std::vector<std::string>& problems() const { return problems_; }
 
 private:
     std::string nameAt(const void* member) const;
+    bool clean(const std::string& field) const;
 
     std::string owner_;
     const Component* component_ = nullptr;
@@ -62,8 +72,8 @@ private:
 /// What a scene must give one field, declared with the field and checked by `--check`:
 ///   t.field("cam1", &Quibbet::cam1, qb::required().carrying<qb::Camera>("must be an object with a Camera"));
 /// A reason may say "{object}" for the quoted path of the object named ("{name}" for its
-/// quoted name), and "{count}" for the
-/// number of entries a list holds.
+/// quoted name, "{children}" for how many children it has), and "{count}" for the number of
+/// entries a list holds.
 struct FieldRule {
     bool required = false;
     std::string whyRequired;
@@ -79,9 +89,13 @@ struct FieldRule {
     /// For a list: every entry must be set; the reason for one that is not.
     std::optional<std::string> whyEntryEmpty;
     /// For a number: the bound it must pass, and whether the bound itself is allowed.
+    /// For a number (each axis of a vector): the bounds it must pass, and whether a bound
+    /// itself is allowed.
     std::optional<double> bound;
     bool boundAllowed = false;
     std::string whyBound;
+    std::optional<double> upper;
+    std::string whyUpper;
 
     /// Only when `pred` holds for the component (its type given: `.onlyWhen<FlipBoard>(...)`).
     template <class C>
@@ -94,6 +108,11 @@ struct FieldRule {
     FieldRule&& carrying(std::string why) && {
         carries.emplace_back([](const GameObject& o) { return ((o.template getComponent<C>() != nullptr) && ...); },
                              std::move(why));
+        return std::move(*this);
+    }
+    /// The named object passes `test` (a tag, a mesh with a blend shape, enough material slots).
+    FieldRule&& passing(std::function<bool(const GameObject&)> test, std::string why) && {
+        carries.emplace_back(std::move(test), std::move(why));
         return std::move(*this);
     }
     /// One of the components at least (a light of either kind).
@@ -121,6 +140,10 @@ struct FieldRule {
     }
     FieldRule&& notBelow(double v, std::string why) && {
         bound = v, boundAllowed = true, whyBound = std::move(why);
+        return std::move(*this);
+    }
+    FieldRule&& below(double v, std::string why) && {
+        upper = v, whyUpper = std::move(why);
         return std::move(*this);
     }
 };
@@ -167,6 +190,53 @@ struct IsList : std::false_type {};
 template <class T>
 struct IsList<std::vector<T>> : std::true_type {};
 
+template <class F>
+struct IsVec : std::false_type {};
+template <glm::length_t L, class T, glm::qualifier Q>
+struct IsVec<glm::vec<L, T, Q>> : std::true_type {};
+
+/// A field whose changes redraw (Drawn<T>) is checked as the T it holds.
+template <class F>
+struct Plain {
+    using type = F;
+};
+template <class T>
+struct Plain<Drawn<T>> {
+    using type = T;
+};
+
+template <class F>
+inline constexpr bool kBounded = (std::is_arithmetic_v<F> && !std::is_same_v<F, bool>) || IsVec<F>::value;
+template <class F>
+inline constexpr bool kPointing = requires(const F& v) { Traits<F>::object(v); };
+template <class F>
+constexpr bool pointing() {
+    if constexpr (IsList<F>::value) return kPointing<typename F::value_type>;
+    else return kPointing<F>;
+}
+
+/// What of a rule the field's type cannot answer (a bound on a text, a count on a single
+/// value, a component carried by a material); empty when it fits.
+template <class D>
+std::string misfit(bool bounded, bool counted, bool carried) {
+    using F = typename Plain<D>::type;
+    if (bounded && !kBounded<F>) return "a bound on a value that is not a number";
+    if (counted && !IsList<F>::value) return "a count or entry rule on a value that is not a list";
+    if (carried && !pointing<F>()) return "a carried component on a value that names no object";
+    return {};
+}
+
+template <class F>
+std::vector<double> axes(const F& v) {
+    if constexpr (IsVec<F>::value) {
+        std::vector<double> out;
+        for (glm::length_t i = 0; i < F::length(); ++i) out.push_back(static_cast<double>(v[i]));
+        return out;
+    } else {
+        return {static_cast<double>(v)};
+    }
+}
+
 /// "'A/B'" for reasons that say which object.
 std::string quoted(const GameObject& o);
 std::string expand(std::string why, const GameObject* object, std::size_t count);
@@ -182,15 +252,26 @@ void checkCarries(const F& v, const FieldRule& r, const std::string& name, Contr
 
 template <class F>
 void check(const F& v, const FieldRule& r, const std::string& name, Contract& k) {
-    if (!Traits<F>::set(v)) {
-        if (r.required) k.fail(name, r.whyRequired);
+    if constexpr (!std::is_same_v<typename Plain<F>::type, F>) {
+        check(v.get(), r, name, k);
         return;
     }
-    if constexpr (std::is_arithmetic_v<F> && !std::is_same_v<F, bool>) {
-        if (r.bound) {
-            const double x = static_cast<double>(v);
-            if (r.boundAllowed ? !(x >= *r.bound) : !(x > *r.bound)) k.fail(name, r.whyBound);
+    if (!Traits<F>::set(v)) {
+        if (r.required) k.fail(name, r.whyRequired);
+        // An empty list still answers to its count ("holds 0 ...").
+        if constexpr (IsList<F>::value) {
+            if (!r.required && r.count && *r.count > 0) k.fail(name, expand(r.whyCount, nullptr, 0));
         }
+        return;
+    }
+    if constexpr (kBounded<F>) {
+        bool low = true, high = true;
+        for (const double x : axes(v)) {
+            if (r.bound) low = low && (r.boundAllowed ? x >= *r.bound : x > *r.bound);
+            if (r.upper) high = high && x < *r.upper;
+        }
+        if (!low) k.fail(name, r.whyBound);
+        if (!high && (low || r.whyUpper != r.whyBound)) k.fail(name, r.whyUpper);
     }
     checkCarries(v, r, name, k);
     if constexpr (IsList<F>::value) {
@@ -287,11 +368,16 @@ public:
             [member, name](Component& c) { FieldCodec<F>::label(static_cast<T&>(c).*member, name); },
             [member](const Component& c) -> const void* { return &(static_cast<const T&>(c).*member); },
             {}};
-        if (rule)
+        if (rule) {
+            // A rule the type cannot answer would pass everything: refuse it when registering.
+            const std::string wrong = fieldrule::misfit<F>(rule->bound || rule->upper, rule->count || rule->whyEntryEmpty,
+                                                           !rule->carries.empty());
+            if (!wrong.empty()) throw std::logic_error(t_.name + "." + name + ": " + wrong);
             f.check = [member, name, r = std::move(*rule)](const Component& c, Contract& k) {
                 if (r.when && !r.when(c)) return;
                 fieldrule::check(static_cast<const T&>(c).*member, r, name, k);
             };
+        }
         t_.fields.push_back(std::move(f));
         return *this;
     }

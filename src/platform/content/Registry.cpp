@@ -51,6 +51,14 @@ std::string Contract::nameAt(const void* member) const {
     return "(not a field)";
 }
 
+bool Contract::clean(const std::string& field) const {
+    const std::string at = owner_ + "." + field;
+    for (auto& p : problems_)
+        if (p.compare(0, at.size(), at) == 0 && p.size() > at.size() && (p[at.size()] == ':' || p[at.size()] == '/'))
+            return false;
+    return true;
+}
+
 namespace fieldrule {
 
 std::string quoted(const GameObject& o) { return "'" + pathOf(o) + "'"; }
@@ -59,7 +67,9 @@ std::string expand(std::string why, const GameObject* object, std::size_t count)
     const auto put = [&](const std::string& key, const std::string& value) {
         for (std::size_t at; (at = why.find(key)) != std::string::npos;) why.replace(at, key.size(), value);
     };
-    if (object) put("{object}", quoted(*object)), put("{name}", "'" + object->name() + "'");
+    if (object)
+        put("{object}", quoted(*object)), put("{name}", "'" + object->name() + "'"),
+            put("{children}", std::to_string(object->children().size()));
     put("{count}", std::to_string(count));
     return why;
 }
