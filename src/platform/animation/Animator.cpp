@@ -135,7 +135,7 @@ QB_REGISTER(Animator) {
             if (tr.property != AnimationTrack::Property::BlendWeight) continue;
             auto* s = a.gameObject().getComponent<SkinnedMeshRenderer>();
             k.require(s && s->mesh && static_cast<int>(s->mesh->blendShapes.size()) > tr.blendShape,
-                      "tracks/" + std::to_string(i),
+                      k.name(a.tracks, i),
                       "drives blend shape " + std::to_string(tr.blendShape) + " but '" + a.gameObject().name() +
                           "' has no skinned mesh with that blend shape");
         }

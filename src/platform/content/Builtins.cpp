@@ -136,12 +136,11 @@ QB_REGISTER(MeshRenderer) {
 }
 QB_REGISTER(SkinnedMeshRenderer) {
     t.engine()
-        .field("mesh", &SkinnedMeshRenderer::mesh)
+        .field("mesh", &SkinnedMeshRenderer::mesh, required("a skinned mesh needs a mesh"))
         .field("materials", &SkinnedMeshRenderer::materials)
         .field("weights", &SkinnedMeshRenderer::weights);
     t.contract([](SkinnedMeshRenderer& s, Contract& k) {
-        if (k.require(s.mesh != nullptr, "mesh", "a skinned mesh needs a mesh"))
-            k.require(!s.mesh->blendShapes.empty(), "mesh", "mesh \"" + s.mesh->name + "\" has no blend shape");
+        if (s.mesh) k.require(!s.mesh->blendShapes.empty(), k.name(s.mesh), "mesh \"" + s.mesh->name + "\" has no blend shape");
     });
 }
 QB_REGISTER(AudioSource) {
@@ -159,8 +158,7 @@ QB_REGISTER(Canvas) {
         .field("referenceResolution", &Canvas::referenceResolution)
         .field("sortingOrder", &Canvas::sortingOrder)
         .field("clearOfBanner", &Canvas::clearOfBanner)
-        .field("landscapeColumn", &Canvas::landscapeColumn);
-    t.contract([](Canvas& c, Contract& k) { k.require(c.landscapeColumn >= 0, "landscapeColumn", "must not be negative"); });
+        .field("landscapeColumn", &Canvas::landscapeColumn, optional().notBelow(0, "must not be negative"));
 }
 QB_REGISTER(UiRect) {
     t.engine()
@@ -191,9 +189,6 @@ QB_REGISTER(Button) {
     t.engine()
         .field("onClick", &Button::onClick)
         .field("interactable", &Button::interactable)
-        .field("hitPadding", &Button::hitPadding);
-    t.contract([](Button& b, Contract& k) {
-        k.require(b.hitPadding.x >= 0 && b.hitPadding.y >= 0, "hitPadding", "must not be negative");
-    });
+        .field("hitPadding", &Button::hitPadding, optional().notBelow(0, "must not be negative"));
     t.op("click", &Button::click);
 }

@@ -397,13 +397,12 @@ using namespace qb;
 
 QB_REGISTER(CameraFit) {
     t.engine()
-        .field("frame", &CameraFit::frame)
+        .field("frame", &CameraFit::frame, required("names no object to keep in view"))
         .field("clearOf", &CameraFit::clearOf)
-        .field("margin", &CameraFit::margin)
+        .field("margin", &CameraFit::margin,
+               optional().notBelow(0, "must be 0 or more and less than 0.5").below(0.5, "must be 0 or more and less than 0.5"))
         .field("turn", &CameraFit::turn);
     t.contract([](CameraFit& f, Contract& k) {
         k.require(f.gameObject().getComponent<Camera>() != nullptr, "(camera)", "a CameraFit sits beside the Camera it moves");
-        k.require(!f.frame.empty(), "frame", "names no object to keep in view");
-        k.require(f.margin >= 0.0f && f.margin < 0.5f, "margin", "must be 0 or more and less than 0.5");
     });
 }

@@ -137,17 +137,14 @@ void ScrollGrid::Update() {
 
 QB_REGISTER(ScrollGrid) {
     t.engine()
-        .field("cellSize", &ScrollGrid::cellSize)
+        .field("cellSize", &ScrollGrid::cellSize, optional().above(0, "must be greater than 0 both ways"))
         .field("spacing", &ScrollGrid::spacing)
         .field("padding", &ScrollGrid::padding)
-        .field("minCellDp", &ScrollGrid::minCellDp)
+        .field("minCellDp", &ScrollGrid::minCellDp, optional().notBelow(48, "cells of less than 48 dp are too small for a finger"))
         .field("dragThreshold", &ScrollGrid::dragThreshold)
-        .field("wheelStep", &ScrollGrid::wheelStep);
+        .field("wheelStep", &ScrollGrid::wheelStep, optional().above(0, "must be greater than 0"));
     t.contract([](ScrollGrid& g, Contract& k) {
         k.require(g.gameObject().getComponent<UiRect>() != nullptr, "(viewport)", "the grid's object needs a UiRect: its rectangle is the viewport");
-        k.require(g.cellSize.x > 0 && g.cellSize.y > 0, "cellSize", "must be greater than 0 both ways");
-        k.require(g.minCellDp >= 48.0f, "minCellDp", "cells of less than 48 dp are too small for a finger");
-        k.require(g.wheelStep > 0, "wheelStep", "must be greater than 0");
     });
 }
 
