@@ -331,14 +331,14 @@ TEST(BallSetsContract, NamesEachBreachOfTheBoardBallsAndRows) {
     const std::string k = "QuibbetToyThreeChange.";
     const Case cases[] = {
         {[](qb::Scene&) {}, ""},
-        {[](qb::Scene& s) { in(s, "Sets/Drops").detach(); }, "ScriptEnabler[5]: must name an object"},
+        {[](qb::Scene& s) { in(s, "Sets/Drops").detach(); }, "ScriptEnabler/5: must name an object"},
         {[](qb::Scene& s) { in(s, "root/Balls/ball13").getComponent<qb::SkinnedMeshRenderer>()->materials.edit().resize(1); },
-         "ballsObject[13]: 'root/Balls/ball13' needs a skinned mesh with two material slots"},
-        {[](qb::Scene& s) { in(s, "Canvas/Panel/Swatches/Swatch16").detach(); }, "miniButtons[16]: must name an object"},
+         "ballsObject/13: 'root/Balls/ball13' needs a skinned mesh with two material slots"},
+        {[](qb::Scene& s) { in(s, "Canvas/Panel/Swatches/Swatch16").detach(); }, "miniButtons/16: must name an object"},
         {[](qb::Scene& s) { in(s, "Canvas/Panel/Swatches/Swatch9").getComponent<qb::Button>()->onClick[0].argument = "8"; },
-         "miniButtons[9]: 'Canvas/Panel/Swatches/Swatch9' must be a button calling QuibbetToyThreeChange.DimpleChildSelection(9)"},
+         "miniButtons/9: 'Canvas/Panel/Swatches/Swatch9' must be a button calling QuibbetToyThreeChange.DimpleChildSelection(9)"},
         {[](qb::Scene& s) { in(s, "Canvas/Panel/Tabs/BallsTabOpen").getComponent<qb::Button>()->onClick[0].operation = "DimpleChildSelection"; },
-         "baseButtons[4]: 'Canvas/Panel/Tabs/BallsTabOpen' must be a button calling QuibbetToyThreeChange.BaseSelection(4)"},
+         "baseButtons/4: 'Canvas/Panel/Tabs/BallsTabOpen' must be a button calling QuibbetToyThreeChange.BaseSelection(4)"},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> problems = problemsOf(c.breakIt);

@@ -537,7 +537,7 @@ TEST(CustomizerContract, CountsWiringAndMaterialsAreChecked) {
         {"Foot", [](qb::Scene& s) { at(s, colourSwatch(2)).getComponent<qb::Button>()->onClick[0].argument = "3"; },
          "swatch 'Canvas/Customize/ColourPanel/swatch2' must be a button calling FootCustomizationManager.change_color(2)"},
         {"Flame", [](qb::Scene& s) { at(s, "Customizer").getComponent<FlameCustomizationController>()->patternC2Material = nullptr; },
-         "FlameCustomizationController.pattern: swatch 2 lacks a pattern material"},
+         "FlameCustomizationController.patternC2Material: swatch 2 lacks a pattern material"},
         {"Quibbet2", [](qb::Scene& s) { at(s, "shape02").setActive(true); },
          "exactly one of Defalt and shape02 must be shown"},
         {"Quibbet2", [](qb::Scene& s) { at(s, "Customizer").getComponent<VantollCustomizationManager>()->mat.pop_back(); },

@@ -317,8 +317,8 @@ TEST(Dimple4Contract, NamesEachBreachOfThePanelsShapesAndWiring) {
         {[](qb::Scene& s) { in(s, "Canvas/CustomUI/PatternPanel/Swatch3").getComponent<qb::Button>()->onClick[0].argument = "2"; },
          "colorPannel: swatch 'Canvas/CustomUI/PatternPanel/Swatch3' must be a button calling Dimple4CustomizationManager.change_color(3)"},
         {[](qb::Scene& s) { in(s, "Heart/base").detach(); },
-         "shapes[2]: 'Heart' needs children 0 and 1 (the faces) and 3 (the base), has 3"},
-        {[](qb::Scene& s) { in(s, "Star/layer2/dimple4").detach(); }, "shapes[4]: 'Star/layer2' needs 5 dimples, has 4"},
+         "shapes/2: 'Heart' needs children 0 and 1 (the faces) and 3 (the base), has 3"},
+        {[](qb::Scene& s) { in(s, "Star/layer2/dimple4").detach(); }, "shapes/4: 'Star/layer2' needs 5 dimples, has 4"},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> problems = problemsOf(c.breakIt);

@@ -58,48 +58,35 @@ void BaseButton::SelectShapeColor(int i) {
 }
 
 QB_REGISTER(BaseButton) {
-    t.field("group1", &BaseButton::group1)
-        .field("group2", &BaseButton::group2)
-        .field("group3", &BaseButton::group3)
-        .field("group4", &BaseButton::group4)
-        .field("group5", &BaseButton::group5)
-        .field("groupBase", &BaseButton::groupBase)
-        .field("Panel", &BaseButton::Panel)
-        .field("base1", &BaseButton::base1)
-        .field("base2", &BaseButton::base2)
-        .field("gb", &BaseButton::gb)
-        .field("a", &BaseButton::a)
-        .field("b", &BaseButton::b);
-    t.op("SelectColor", &BaseButton::SelectColor)
-        .op("SelectBaseColor", &BaseButton::SelectBaseColor)
-        .op("SelectShapeColor", &BaseButton::SelectShapeColor);
-    t.contract([](BaseButton& c, qb::Contract& k) {
-        for (int i = 1; i <= BaseButton::kGroups; ++i) {
-            const std::string f = "group" + std::to_string(i);
-            const auto& g = *c.group(i);
-            if (!k.require(g.size() == BaseButton::kDimples, f, "must hold five materials, one per dimple of a row"))
-                continue;
-            for (std::size_t j = 0; j < g.size(); ++j) k.require(static_cast<bool>(g[j]), f + "/" + std::to_string(j), "is empty");
-        }
-        k.require(!c.groupBase.empty(), "groupBase", "holds no material");
-        for (std::size_t j = 0; j < c.groupBase.size(); ++j)
-            k.require(static_cast<bool>(c.groupBase[j]), "groupBase/" + std::to_string(j), "is empty");
-        for (std::size_t j = 0; j < c.Panel.size(); ++j)
-            k.require(static_cast<bool>(c.Panel[j]), "Panel/" + std::to_string(j), "is empty");
-        for (auto [name, r] : {std::pair{"base1", &c.base1}, std::pair{"base2", &c.base2}})
-            if (k.require(static_cast<bool>(*r), name, "must name a base piece"))
-                k.require((*r)->getComponent<qb::MeshRenderer>() != nullptr, name, "'" + qb::pathOf(**r) + "' needs a renderer");
-        for (auto [name, list] : {std::pair{"a", &c.a}, std::pair{"b", &c.b}}) {
-            if (!k.require(list->size() == BaseButton::kDimples, name, "must hold exactly five dimples")) continue;
-            for (std::size_t j = 0; j < list->size(); ++j) {
-                const std::string f = std::string(name) + "/" + std::to_string(j);
-                if (k.require(static_cast<bool>((*list)[j]), f, "is empty"))
-                    k.require((*list)[j]->getComponent<qb::SkinnedMeshRenderer>() != nullptr, f,
-                              "'" + qb::pathOf(*(*list)[j]) + "' needs a skinned mesh");
-            }
-        }
-        swatches::checkArguments(c, "SelectBaseColor", 1, static_cast<int>(c.groupBase.size()), "groupBase", k);
-        swatches::checkArguments(c, "SelectShapeColor", 1, BaseButton::kGroups, "group1", k);
-        swatches::checkArguments(c, "SelectColor", 1, static_cast<int>(c.Panel.size()), "Panel", k);
+    using B = BaseButton;
+    const auto row = [] {
+        return qb::optional().exactly(B::kDimples, "must hold five materials, one per dimple of a row").everyEntry();
+    };
+    const auto base = [] {
+        return qb::required("must name a base piece").carrying<qb::MeshRenderer>("{object} needs a renderer");
+    };
+    const auto dimples = [] {
+        return qb::optional()
+            .exactly(B::kDimples, "must hold exactly five dimples")
+            .everyEntry()
+            .carrying<qb::SkinnedMeshRenderer>("{object} needs a skinned mesh");
+    };
+    t.field("group1", &B::group1, row())
+        .field("group2", &B::group2, row())
+        .field("group3", &B::group3, row())
+        .field("group4", &B::group4, row())
+        .field("group5", &B::group5, row())
+        .field("groupBase", &B::groupBase, qb::required("holds no material").everyEntry())
+        .field("Panel", &B::Panel, qb::optional().everyEntry())
+        .field("base1", &B::base1, base())
+        .field("base2", &B::base2, base())
+        .field("gb", &B::gb)
+        .field("a", &B::a, dimples())
+        .field("b", &B::b, dimples());
+    t.op("SelectColor", &B::SelectColor).op("SelectBaseColor", &B::SelectBaseColor).op("SelectShapeColor", &B::SelectShapeColor);
+    t.contract([](B& c, qb::Contract& k) {
+        swatches::checkArguments(c, "SelectBaseColor", 1, static_cast<int>(c.groupBase.size()), k.name(c.groupBase), k);
+        swatches::checkArguments(c, "SelectShapeColor", 1, B::kGroups, k.name(c.group1), k);
+        swatches::checkArguments(c, "SelectColor", 1, static_cast<int>(c.Panel.size()), k.name(c.Panel), k);
     });
 }

@@ -53,23 +53,23 @@ void ChangeMaterialOne::ActiveMiniMaterialButton(int k) {
 }
 
 QB_REGISTER(ChangeMaterialOne) {
-    t.field("_gameObjects", &ChangeMaterialOne::_gameObjects)
-        .field("baseButtons", &ChangeMaterialOne::baseButtons)
-        .field("miniButtons", &ChangeMaterialOne::miniButtons)
-        .field("_newBoardMaterials", &ChangeMaterialOne::_newBoardMaterials)
-        .field("_newBallMaterials", &ChangeMaterialOne::_newBallMaterials);
+    using C = ChangeMaterialOne;
+    const SwatchRules& r = swatch::kChangeMaterialOne;
+    t.field("_gameObjects", &C::_gameObjects, kit::objects(kBalls + 1))
+        .field("baseButtons", &C::baseButtons, swatch::tabsRule())
+        .field("miniButtons", &C::miniButtons, swatch::swatchesRule(r))
+        .field("_newBoardMaterials", &C::_newBoardMaterials, swatch::materialsRule(r.boardSwatches))
+        .field("_newBallMaterials", &C::_newBallMaterials, swatch::materialsRule(r.ballSwatches));
     swatch::describeOperations(t);
-    t.contract([](ChangeMaterialOne& c, qb::Contract& k) {
-        const SwatchRules& r = swatch::kChangeMaterialOne;
-        if (kit::requireObjects(k, "_gameObjects", c._gameObjects, kBalls + 1)) {
+    t.contract([](C& c, qb::Contract& k) {
+        if (k.holds(c._gameObjects)) {
             auto* board = c._gameObjects[0]->getComponent<qb::MeshRenderer>();
-            k.require(board && !c._gameObjects[0]->getComponent<qb::SkinnedMeshRenderer>(), "_gameObjects/0",
+            k.require(board && !c._gameObjects[0]->getComponent<qb::SkinnedMeshRenderer>(), k.name(c._gameObjects, 0),
                       kit::describe(*c._gameObjects[0]) + " must be the board, with a plain mesh renderer");
-            for (int i = 1; i <= kBalls; ++i)
-                k.require(c._gameObjects[static_cast<std::size_t>(i)]->getComponent<qb::SkinnedMeshRenderer>() != nullptr,
-                          "_gameObjects/" + std::to_string(i),
-                          kit::describe(*c._gameObjects[static_cast<std::size_t>(i)]) + " must be a ball with a skinned mesh");
+            for (std::size_t i = 1; i <= static_cast<std::size_t>(kBalls); ++i)
+                k.require(c._gameObjects[i]->getComponent<qb::SkinnedMeshRenderer>() != nullptr, k.name(c._gameObjects, i),
+                          kit::describe(*c._gameObjects[i]) + " must be a ball with a skinned mesh");
         }
-        swatch::checkPanel(c, c.baseButtons, c.miniButtons, c._newBoardMaterials, c._newBallMaterials, r, k);
+        swatch::checkArguments(c, swatch::kChangeMaterialOne, k);
     });
 }

@@ -35,19 +35,14 @@ void toggleUi(bool& isShown, qb::GameObject& ui, qb::GameObject& showButton, qb:
 
 std::string describe(const qb::GameObject& o) { return "'" + qb::pathOf(o) + "'"; }
 
-bool requirePanel(qb::Contract& k, const std::string& field, const qb::ObjectRef& panel, int n) {
-    if (!k.require(static_cast<bool>(panel), field, "must name an object")) return false;
-    const int has = static_cast<int>(panel->children().size());
-    return k.require(has >= n, field,
-                     describe(*panel) + " needs " + std::to_string(n) + " children, has " + std::to_string(has));
+qb::FieldRule panel(int n) {
+    return qb::required("must name an object").passing(
+        [n](const qb::GameObject& o) { return static_cast<int>(o.children().size()) >= n; },
+        "{object} needs " + std::to_string(n) + " children, has {children}");
 }
 
-bool requireObjects(qb::Contract& k, const std::string& field, const std::vector<qb::ObjectRef>& list, std::size_t n) {
-    bool ok = k.require(list.size() >= n, field,
-                        "needs " + std::to_string(n) + " objects, has " + std::to_string(list.size()));
-    for (std::size_t i = 0; i < list.size(); ++i)
-        ok &= k.require(static_cast<bool>(list[i]), field + "[" + std::to_string(i) + "]", "must name an object");
-    return ok;
+qb::FieldRule objects(std::size_t n) {
+    return qb::optional().atLeast(n, "needs " + std::to_string(n) + " objects, has {count}").everyEntry("must name an object");
 }
 
 }  // namespace kit

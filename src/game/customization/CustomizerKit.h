@@ -1,5 +1,5 @@
 // What the panel customizers share: children by position, the outline-marker rule, the camera
-// pair and the UI toggle, and the content checks of panels and object lists.
+// pair and the UI toggle, and the content rules of panels and object lists.
 #pragma once
 #include <string>
 
@@ -21,9 +21,9 @@ void toggleUi(bool& isShown, qb::GameObject& ui, qb::GameObject& showButton, qb:
 
 /// "'Path/To/Object'", for contract messages.
 std::string describe(const qb::GameObject& o);
-/// `field` names an object with at least `n` children.
-bool requirePanel(qb::Contract& k, const std::string& field, const qb::ObjectRef& panel, int n);
-/// Every entry of `list` names an object, and there are at least `n`.
-bool requireObjects(qb::Contract& k, const std::string& field, const std::vector<qb::ObjectRef>& list, std::size_t n);
+/// The rule of a field that names an object with at least `n` children.
+qb::FieldRule panel(int n);
+/// The rule of a list of at least `n` entries, each naming an object.
+qb::FieldRule objects(std::size_t n);
 
 }  // namespace kit

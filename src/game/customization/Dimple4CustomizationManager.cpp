@@ -170,89 +170,67 @@ namespace {
 
 void dimple4Contract(D& c, qb::Contract& k) {
     using kit::describe;
-    kit::requirePanel(k, "basecolorPannel", c.basecolorPannel, D::kShapes);
-    kit::requirePanel(k, "shapePannel", c.shapePannel, D::kShapes);
-    kit::requirePanel(k, "colorPannel", c.colorPannel, D::kPatterns);
-    kit::requirePanel(k, "baseoutlineParent", c.baseoutlineParent, D::kShapes);
-    kit::requirePanel(k, "shapeoutlineparent", c.shapeoutlineparent, D::kShapes);
-    kit::requirePanel(k, "coloroutlineparent", c.coloroutlineparent, D::kPatterns);
     // The marker parents may sit inside their panels (so a hidden panel hides its marker).
-    const auto wiring = [&](const qb::ObjectRef& panel, const qb::ObjectRef& markers, const char* op, const char* field) {
-        if (panel) swatches::checkWiring(c, *panel, op, 0, field, k, markers.get());
+    const auto wiring = [&](const qb::ObjectRef& panel, const qb::ObjectRef& markers, const char* op) {
+        if (panel) swatches::checkWiring(c, *panel, op, 0, k.name(panel), k, markers.get());
     };
-    wiring(c.basecolorPannel, c.baseoutlineParent, "change_basecolor", "basecolorPannel");
-    wiring(c.shapePannel, c.shapeoutlineparent, "change_shape", "shapePannel");
-    wiring(c.colorPannel, c.coloroutlineparent, "change_color", "colorPannel");
+    wiring(c.basecolorPannel, c.baseoutlineParent, "change_basecolor");
+    wiring(c.shapePannel, c.shapeoutlineparent, "change_shape");
+    wiring(c.colorPannel, c.coloroutlineparent, "change_color");
 
-    if (k.require(c.shapes.size() == static_cast<std::size_t>(D::kShapes), "shapes",
-                  "needs 6 shapes, has " + std::to_string(c.shapes.size()))) {
-        for (std::size_t i = 0; i < c.shapes.size(); ++i) {
-            const std::string field = "shapes[" + std::to_string(i) + "]";
-            if (!k.require(static_cast<bool>(c.shapes[i]), field, "must name a shape")) continue;
-            qb::GameObject& s = *c.shapes[i];
-            if (!k.require(s.children().size() >= 4, field,
-                           describe(s) + " needs children 0 and 1 (the faces) and 3 (the base), has " +
-                               std::to_string(s.children().size())))
+    if (!k.holds(c.shapes)) return;
+    for (std::size_t i = 0; i < c.shapes.size(); ++i) {
+        const std::string field = k.name(c.shapes, i);
+        qb::GameObject& s = *c.shapes[i];
+        if (!k.require(s.children().size() >= 4, field,
+                       describe(s) + " needs children 0 and 1 (the faces) and 3 (the base), has " +
+                           std::to_string(s.children().size())))
+            continue;
+        for (int face = 0; face < 2; ++face) {
+            qb::GameObject& f = *s.children()[static_cast<std::size_t>(face)];
+            if (!k.require(f.children().size() >= static_cast<std::size_t>(D::kDimples), field,
+                           describe(f) + " needs 5 dimples, has " + std::to_string(f.children().size())))
                 continue;
-            for (int face = 0; face < 2; ++face) {
-                qb::GameObject& f = *s.children()[static_cast<std::size_t>(face)];
-                if (!k.require(f.children().size() >= static_cast<std::size_t>(D::kDimples), field,
-                               describe(f) + " needs 5 dimples, has " + std::to_string(f.children().size())))
-                    continue;
-                for (int j = 0; j < D::kDimples; ++j)
-                    k.require(f.children()[static_cast<std::size_t>(j)]->getComponent<qb::SkinnedMeshRenderer>() != nullptr,
-                              field, "dimple " + describe(*f.children()[static_cast<std::size_t>(j)]) + " needs a skinned mesh");
-            }
-            k.require(s.children()[3]->getComponent<qb::MeshRenderer>() != nullptr, field,
-                      "base " + describe(*s.children()[3]) + " needs a mesh renderer");
+            for (int j = 0; j < D::kDimples; ++j)
+                k.require(f.children()[static_cast<std::size_t>(j)]->getComponent<qb::SkinnedMeshRenderer>() != nullptr,
+                          field, "dimple " + describe(*f.children()[static_cast<std::size_t>(j)]) + " needs a skinned mesh");
         }
+        k.require(s.children()[3]->getComponent<qb::MeshRenderer>() != nullptr, field,
+                  "base " + describe(*s.children()[3]) + " needs a mesh renderer");
     }
-    k.require(c.basemat.size() >= static_cast<std::size_t>(D::kStartBase + 1), "basemat",
-              "needs 7 materials (6 swatches and the start), has " + std::to_string(c.basemat.size()));
-    for (int r = 0; r < D::kPatterns; ++r)
-        for (int col = 0; col < D::kDimples; ++col)
-            k.require(!c.pattern(r, col).empty(), kGridNames[r][col], "needs a material list for the dimple");
-    for (auto [field, ref] : {std::pair<const char*, const qb::ObjectRef*>{"FrontCam", &c.FrontCam},
-                              {"RareCam", &c.RareCam},
-                              {"UIparent", &c.UIparent},
-                              {"showuibutton", &c.showuibutton},
-                              {"hideuiButton", &c.hideuiButton},
-                              {"colorMainButton", &c.colorMainButton},
-                              {"colorMainOutLineButton", &c.colorMainOutLineButton},
-                              {"baseMainButton", &c.baseMainButton},
-                              {"baseainOutLineButton", &c.baseainOutLineButton},
-                              {"shapeMainButton", &c.shapeMainButton},
-                              {"shapeMainOutLineButton", &c.shapeMainOutLineButton}})
-        k.require(static_cast<bool>(*ref), field, "must name an object");
 }
+
+qb::FieldRule object() { return qb::required("must name an object"); }
 
 }  // namespace
 
 QB_REGISTER(Dimple4CustomizationManager) {
-    t.field("basecolorPannel", &D::basecolorPannel)
-        .field("shapePannel", &D::shapePannel)
-        .field("colorPannel", &D::colorPannel)
+    t.field("basecolorPannel", &D::basecolorPannel, kit::panel(D::kShapes))
+        .field("shapePannel", &D::shapePannel, kit::panel(D::kShapes))
+        .field("colorPannel", &D::colorPannel, kit::panel(D::kPatterns))
         .field("Defalt", &D::Defalt)
         .field("baseobj", &D::baseobj)
-        .field("shapes", &D::shapes)
+        .field("shapes", &D::shapes, qb::optional().exactly(D::kShapes, "needs 6 shapes, has {count}").everyEntry("must name a shape"))
         .field("mat", &D::mat)
-        .field("basemat", &D::basemat);
+        .field("basemat", &D::basemat,
+               qb::optional().atLeast(D::kStartBase + 1, "needs 7 materials (6 swatches and the start), has {count}"));
     for (int r = 0; r < D::kPatterns; ++r)
-        for (int col = 0; col < D::kDimples; ++col) t.field(kGridNames[r][col], kGrid[r][col]);
-    t.field("FrontCam", &D::FrontCam)
-        .field("RareCam", &D::RareCam)
-        .field("UIparent", &D::UIparent)
-        .field("showuibutton", &D::showuibutton)
-        .field("hideuiButton", &D::hideuiButton)
-        .field("colorMainButton", &D::colorMainButton)
-        .field("colorMainOutLineButton", &D::colorMainOutLineButton)
-        .field("baseMainButton", &D::baseMainButton)
-        .field("baseainOutLineButton", &D::baseainOutLineButton)
-        .field("shapeMainButton", &D::shapeMainButton)
-        .field("shapeMainOutLineButton", &D::shapeMainOutLineButton)
-        .field("baseoutlineParent", &D::baseoutlineParent)
-        .field("coloroutlineparent", &D::coloroutlineparent)
-        .field("shapeoutlineparent", &D::shapeoutlineparent);
+        for (int col = 0; col < D::kDimples; ++col)
+            t.field(kGridNames[r][col], kGrid[r][col], qb::required("needs a material list for the dimple"));
+    t.field("FrontCam", &D::FrontCam, object())
+        .field("RareCam", &D::RareCam, object())
+        .field("UIparent", &D::UIparent, object())
+        .field("showuibutton", &D::showuibutton, object())
+        .field("hideuiButton", &D::hideuiButton, object())
+        .field("colorMainButton", &D::colorMainButton, object())
+        .field("colorMainOutLineButton", &D::colorMainOutLineButton, object())
+        .field("baseMainButton", &D::baseMainButton, object())
+        .field("baseainOutLineButton", &D::baseainOutLineButton, object())
+        .field("shapeMainButton", &D::shapeMainButton, object())
+        .field("shapeMainOutLineButton", &D::shapeMainOutLineButton, object())
+        .field("baseoutlineParent", &D::baseoutlineParent, kit::panel(D::kShapes))
+        .field("coloroutlineparent", &D::coloroutlineparent, kit::panel(D::kPatterns))
+        .field("shapeoutlineparent", &D::shapeoutlineparent, kit::panel(D::kShapes));
     t.op("change_basecolor", &D::change_basecolor)
         .op("change_shape", &D::change_shape)
         .op("change_color", &D::change_color)

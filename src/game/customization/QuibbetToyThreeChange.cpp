@@ -163,53 +163,40 @@ void Q::applySetRule(int s, int k) {
 
 namespace {
 
+qb::FieldRule materials(std::size_t n) {
+    return qb::optional().atLeast(n, "needs " + std::to_string(n) + " materials, has {count}");
+}
+
 void ballBoardContract(Q& c, qb::Contract& k) {
-    using kit::describe;
     // Each tab look and each swatch passes its own position to its dispatcher.
-    if (kit::requireObjects(k, "baseButtons", c.baseButtons, Q::kTabLooks))
-        swatches::checkListWiring(c, c.baseButtons, "BaseSelection", 0, "baseButtons", k);
-    if (kit::requireObjects(k, "miniButtons", c.miniButtons, Q::kSwatches))
-        for (std::size_t i = 0; i < c.miniButtons.size(); ++i) {
-            const qb::GameObject& s = *c.miniButtons[i];
-            const std::string field = "miniButtons[" + std::to_string(i) + "]";
-            k.require(s.getComponent<qb::Outline>() != nullptr, field, describe(s) + " needs an outline effect");
-            k.require(s.getComponent<qb::Image>() != nullptr, field, describe(s) + " needs an image");
-        }
-    swatches::checkListWiring(c, c.miniButtons, "DimpleChildSelection", 0, "miniButtons", k);
-    if (kit::requireObjects(k, "ballsObject", c.ballsObject, Q::kBalls))
-        for (std::size_t i = 0; i < c.ballsObject.size(); ++i) {
-            const qb::GameObject& b = *c.ballsObject[i];
-            const auto* skin = b.getComponent<qb::SkinnedMeshRenderer>();
-            k.require(skin && skin->materials.size() >= 2, "ballsObject[" + std::to_string(i) + "]",
-                      describe(b) + " needs a skinned mesh with two material slots");
-        }
-    kit::requireObjects(k, "ScriptEnabler", c.ScriptEnabler, Q::kSets);
-    if (k.require(static_cast<bool>(c.boardObject), "boardObject", "must name the board"))
-        k.require(c.boardObject->getComponent<qb::MeshRenderer>() != nullptr, "boardObject",
-                  describe(*c.boardObject) + " needs a mesh renderer");
-    const auto count = [&](const char* field, const std::vector<qb::MaterialPtr>& m, std::size_t n) {
-        k.require(m.size() >= n, field, "needs " + std::to_string(n) + " materials, has " + std::to_string(m.size()));
-    };
-    count("boardMaterials", c.boardMaterials, Q::kOptionRow - Q::kBoardRow);
-    count("ballsNewMaterials", c.ballsNewMaterials, 4 * Q::kOptions);
-    count("defaultMaterials", c.defaultMaterials, 2 * Q::kOptions);
-    k.require(static_cast<bool>(c.counterText), "counterText", "must name the coin label");
+    if (k.holds(c.baseButtons)) swatches::checkListWiring(c, c.baseButtons, "BaseSelection", 0, k.name(c.baseButtons), k);
+    swatches::checkListWiring(c, c.miniButtons, "DimpleChildSelection", 0, k.name(c.miniButtons), k);
 }
 
 }  // namespace
 
 QB_REGISTER(QuibbetToyThreeChange) {
-    t.field("baseButtons", &Q::baseButtons)
-        .field("miniButtons", &Q::miniButtons)
+    t.field("baseButtons", &Q::baseButtons, kit::objects(Q::kTabLooks))
+        .field("miniButtons", &Q::miniButtons,
+               kit::objects(Q::kSwatches)
+                   .carrying<qb::Outline>("{object} needs an outline effect")
+                   .carrying<qb::Image>("{object} needs an image"))
         .field("DimpleObject", &Q::DimpleObject)
-        .field("boardObject", &Q::boardObject)
+        .field("boardObject", &Q::boardObject,
+               qb::required("must name the board").carrying<qb::MeshRenderer>("{object} needs a mesh renderer"))
         .field("boardRing", &Q::boardRing)
-        .field("ballsObject", &Q::ballsObject)
-        .field("ScriptEnabler", &Q::ScriptEnabler)
-        .field("boardMaterials", &Q::boardMaterials)
-        .field("ballsNewMaterials", &Q::ballsNewMaterials)
-        .field("defaultMaterials", &Q::defaultMaterials)
-        .field("counterText", &Q::counterText);
+        .field("ballsObject", &Q::ballsObject,
+               kit::objects(Q::kBalls).passing(
+                   [](const qb::GameObject& b) {
+                       const auto* skin = b.getComponent<qb::SkinnedMeshRenderer>();
+                       return skin && skin->materials.size() >= 2;
+                   },
+                   "{object} needs a skinned mesh with two material slots"))
+        .field("ScriptEnabler", &Q::ScriptEnabler, kit::objects(Q::kSets))
+        .field("boardMaterials", &Q::boardMaterials, materials(Q::kOptionRow - Q::kBoardRow))
+        .field("ballsNewMaterials", &Q::ballsNewMaterials, materials(4 * Q::kOptions))
+        .field("defaultMaterials", &Q::defaultMaterials, materials(2 * Q::kOptions))
+        .field("counterText", &Q::counterText, qb::required("must name the coin label"));
     t.op("BaseSelection", &Q::BaseSelection).op("DimpleChildSelection", &Q::DimpleChildSelection);
     t.contract(ballBoardContract);
 }

@@ -78,23 +78,18 @@ std::optional<Choice> choice(int v, const SwatchRules& r) {
     return std::nullopt;
 }
 
-void checkPanel(const qb::Component& owner, const std::vector<qb::ObjectRef>& base, const std::vector<qb::ObjectRef>& mini,
-                const std::vector<qb::MaterialPtr>& boardMaterials, const std::vector<qb::MaterialPtr>& ballMaterials,
-                const SwatchRules& r, qb::Contract& k) {
-    kit::requireObjects(k, "baseButtons", base, 4);
-    if (kit::requireObjects(k, "miniButtons", mini, static_cast<std::size_t>(r.swatches())))
-        for (int i = 0; i < r.swatches(); ++i) {
-            qb::GameObject& b = *mini[static_cast<std::size_t>(i)];
-            k.require(b.getComponent<qb::Outline>() && b.getComponent<qb::Image>(), "miniButtons/" + std::to_string(i),
-                      kit::describe(b) + " needs an outline effect and an image");
-        }
-    const std::pair<const char*, std::pair<const std::vector<qb::MaterialPtr>*, int>> lists[] = {
-        {"_newBoardMaterials", {&boardMaterials, r.boardSwatches}}, {"_newBallMaterials", {&ballMaterials, r.ballSwatches}}};
-    for (const auto& [field, list] : lists) {
-        bool ok = static_cast<int>(list.first->size()) == list.second;
-        for (const auto& m : *list.first) ok = ok && m;
-        k.require(ok, field, "must hold " + std::to_string(list.second) + " materials");
-    }
+qb::FieldRule tabsRule() { return kit::objects(4); }
+
+qb::FieldRule swatchesRule(const SwatchRules& r) {
+    return kit::objects(static_cast<std::size_t>(r.swatches()))
+        .carrying<qb::Outline, qb::Image>("{object} needs an outline effect and an image");
+}
+
+qb::FieldRule materialsRule(int n) {
+    return qb::optional().exactly(static_cast<std::size_t>(n), "must hold " + std::to_string(n) + " materials").everyEntry();
+}
+
+void checkArguments(const qb::Component& owner, const SwatchRules& r, qb::Contract& k) {
     swatches::checkArguments(owner, "DimpleChildSelection", 0, r.swatches() - 1, "DimpleChildSelection", k);
     swatches::checkArguments(owner, "BaseSelection", 0, 3, "BaseSelection", k);
 }

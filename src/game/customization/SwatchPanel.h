@@ -47,11 +47,13 @@ struct Choice {
 };
 std::optional<Choice> choice(int childValue, const SwatchRules& rules);
 
-/// The panel's part of a contract: four tab looks, the swatch buttons each with an outline
-/// effect and an image, a material per swatch, and buttons passing values in range.
-void checkPanel(const qb::Component& owner, const std::vector<qb::ObjectRef>& baseButtons,
-                const std::vector<qb::ObjectRef>& miniButtons, const std::vector<qb::MaterialPtr>& boardMaterials,
-                const std::vector<qb::MaterialPtr>& ballMaterials, const SwatchRules& rules, qb::Contract& k);
+/// What a scene must give the panel's fields: the four tab looks, the swatch buttons (each
+/// with an outline effect and an image), and a material per swatch of a row.
+qb::FieldRule tabsRule();
+qb::FieldRule swatchesRule(const SwatchRules& rules);
+qb::FieldRule materialsRule(int n);
+/// The panel's part of a contract: every button calling its dispatchers passes a value in range.
+void checkArguments(const qb::Component& owner, const SwatchRules& rules, qb::Contract& k);
 
 /// The panel's public operations, the same in both controllers.
 template <class T>

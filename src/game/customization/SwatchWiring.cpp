@@ -38,7 +38,7 @@ void checkListWiring(const qb::Component& owner, const std::vector<qb::ObjectRef
         bool wired = false;
         if (auto* b = list[i]->getComponent<qb::Button>())
             for (const auto& call : b->onClick) wired = wired || (callsOwner(call, owner, op) && call.argument == want);
-        k.require(wired, field + "[" + std::to_string(i) + "]",
+        k.require(wired, field + "/" + std::to_string(i),
                   "'" + qb::pathOf(*list[i]) + "' must be a button calling " + owner.typeName() + "." + op + "(" + want +
                       ") on '" + qb::pathOf(owner.gameObject()) + "'");
     }

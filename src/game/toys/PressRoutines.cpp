@@ -6,6 +6,8 @@
 #include "quibbet/Game.h"
 #include "quibbet/MathUtil.h"
 #include "quibbet/Components.h"
+#include "quibbet/Physics.h"
+#include "quibbet/Scene.h"
 
 namespace toyroutine {
 
@@ -53,6 +55,27 @@ qb::Routine turn(float delay, qb::ObjectRef board, glm::vec3 target, float durat
     tweenTo(*board, target, duration, *running);
     if (after) after();
     co_await qb::WaitForSeconds(kStepWait);
+}
+
+// --- content --------------------------------------------------------------------------------
+
+void checkPressable(const qb::GameObject& o, const std::string& field, const std::string& tag, qb::Contract& k) {
+    const std::string at = "'" + qb::pathOf(o) + "'";
+    k.require(o.compareTag(tag), field, at + " must be tagged \"" + tag + "\", not \"" + o.tag() + "\"");
+    k.require(o.getComponent<qb::BoxCollider>() != nullptr, field, at + " needs a box collider");
+    auto* skin = o.getComponent<qb::SkinnedMeshRenderer>();
+    k.require(skin && skin->mesh && !skin->mesh.get()->blendShapes.empty(), field,
+              at + " needs a skinned mesh with its pushed-in form as first blend shape");
+}
+
+qb::FieldRule soundsRule(std::size_t n) {
+    return qb::optional().atLeast(n, "holds {count} sources but needs " + std::to_string(n)).everyEntry();
+}
+
+void checkSounds(const std::vector<qb::Ref<qb::AudioSource>>& list, std::initializer_list<std::size_t> onEnable,
+                 std::initializer_list<std::size_t> startOff, qb::Contract& k) {
+    for (std::size_t i : onEnable) k.require(list[i]->playOnAwake, k.name(list, i), "must play when it is enabled (playOnAwake)");
+    for (std::size_t i : startOff) k.require(!list[i]->enabled(), k.name(list, i), "must start disabled");
 }
 
 }  // namespace toyroutine

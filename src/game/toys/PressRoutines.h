@@ -1,11 +1,17 @@
 // The timed routines the tilting and balloon boards share: a press that sinks a pressable in
-// fixed weight steps (raising its opposite first), and a turn of the board to a pose.
+// fixed weight steps (raising its opposite first), and a turn of the board to a pose; and what
+// their content must give those routines.
 #pragma once
 #include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
+#include "quibbet/AudioSource.h"
 #include "quibbet/GameObject.h"
+#include "quibbet/Registry.h"
 #include "quibbet/Routine.h"
 #include "quibbet/Tween.h"
 
@@ -46,5 +52,16 @@ qb::Routine turn(float delay, qb::ObjectRef board, glm::vec3 target, float durat
 
 /// The first blend-shape weight of a pressable (a missing skinned mesh is an empty reference).
 void setWeight(qb::GameObject& o, float w);
+
+/// A pressable as the routines use it: tagged `tag` (the press tests the hit for it), its own
+/// box collider, a skinned mesh with the pushed-in form as first blend shape.
+void checkPressable(const qb::GameObject& o, const std::string& field, const std::string& tag, qb::Contract& k);
+
+/// The rule of a list of sound sources: at least `n`, none empty.
+qb::FieldRule soundsRule(std::size_t n);
+/// Of a list of sound sources that held its rule: those at `onEnable` play when enabled (the
+/// held sounds are started by enabling them), those at `startOff` start disabled.
+void checkSounds(const std::vector<qb::Ref<qb::AudioSource>>& list, std::initializer_list<std::size_t> onEnable,
+                 std::initializer_list<std::size_t> startOff, qb::Contract& k);
 
 }  // namespace toyroutine

@@ -5,6 +5,8 @@
 #include "shell/CoinLedger.h"
 #include "shell/VibrationManager.h"
 #include "quibbet/Physics.h"
+#include "customization/CustomizerKit.h"
+#include "quibbet/Registry.h"
 #include "shell/PressDetection.h"
 
 namespace {
@@ -100,3 +102,21 @@ qb::Routine TapBalloonThree::RotateAntiClockwise(float timer1) {
             resetFace(0);
         });
 }
+
+// --- registration and content contract ------------------------------------------------------
+
+QB_REGISTER(TapBalloonThree) {
+    using T = TapBalloonThree;
+    t.field("_gameObjects", &T::_gameObjects, kit::objects(balloon::kBalls + 1))
+        .field("counterText", &T::counterText, qb::required("must name the coin label"))
+        .field("_popAudioSource", &T::_popAudioSource, toyroutine::soundsRule(14));
+    t.contract([](T& c, qb::Contract& k) {
+        if (k.holds(c._gameObjects))
+            for (int n = 0; n < balloon::kBalls; ++n) {
+                const auto i = static_cast<std::size_t>(n);
+                toyroutine::checkPressable(*c._gameObjects[i], k.name(c._gameObjects, i), ballTag(n), k);
+            }
+        if (k.holds(c._popAudioSource)) toyroutine::checkSounds(c._popAudioSource, {12, 13}, {12, 13}, k);
+    });
+}
+

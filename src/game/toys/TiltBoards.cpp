@@ -4,6 +4,8 @@
 
 #include "shell/CoinLedger.h"
 #include "shell/VibrationManager.h"
+#include "customization/CustomizerKit.h"
+#include "quibbet/Registry.h"
 #include "shell/PressDetection.h"
 
 namespace {
@@ -158,3 +160,45 @@ void TapToyThree::ActiveMiniMaterialButton(int k) {
         s->setSharedMaterial(b == 0 ? _firstObjectOwnMaterial : _secondObjectOwnMaterial);
     }
 }
+
+// --- registration and content contracts -----------------------------------------------------
+
+QB_REGISTER(TapDimpleThree) {
+    using T = TapDimpleThree;
+    t.field("buttons", &T::buttons, kit::objects(4))
+        .field("boardObject", &T::boardObject, qb::required("must name the board that turns"))
+        .field("boardRigidbody", &T::boardRigidbody)
+        .field("audioSources", &T::audioSources, toyroutine::soundsRule(6))
+        .field("boardFlipSound", &T::boardFlipSound);
+    t.contract([](T& c, qb::Contract& k) {
+        if (k.holds(c.buttons))
+            for (std::size_t i = 0; i < 4; ++i) toyroutine::checkPressable(*c.buttons[i], k.name(c.buttons, i), kButtonTags[i], k);
+        // The turn-over sounds are held: they play while enabled.
+        if (k.holds(c.audioSources)) toyroutine::checkSounds(c.audioSources, {4, 5}, {4, 5}, k);
+    });
+}
+
+QB_REGISTER(TapToyThree) {
+    using T = TapToyThree;
+    const SwatchRules& r = swatch::kTapToyThree;
+    t.field("_gameObjects", &T::_gameObjects, kit::objects(4))
+        .field("baseButtons", &T::baseButtons, swatch::tabsRule())
+        .field("miniButtons", &T::miniButtons, swatch::swatchesRule(r))
+        .field("_gameAudioSource", &T::_gameAudioSource, toyroutine::soundsRule(6))
+        .field("_newBoardMaterials", &T::_newBoardMaterials, swatch::materialsRule(r.boardSwatches))
+        .field("_newBallMaterials", &T::_newBallMaterials, swatch::materialsRule(r.ballSwatches))
+        .field("counterText", &T::counterText, qb::required("must name the coin label"));
+    swatch::describeOperations(t);
+    t.contract([](T& c, qb::Contract& k) {
+        if (k.holds(c._gameObjects)) {
+            toyroutine::checkPressable(*c._gameObjects[0], k.name(c._gameObjects, 0), "ball0", k);
+            toyroutine::checkPressable(*c._gameObjects[1], k.name(c._gameObjects, 1), "ball1", k);
+            auto* body = c._gameObjects[3]->getComponent<qb::MeshRenderer>();
+            k.require(body && body->sharedMaterials().size() >= 4, k.name(c._gameObjects, 3),
+                      kit::describe(*c._gameObjects[3]) + " must be the board's body, a mesh renderer with at least 4 material slots");
+        }
+        swatch::checkArguments(c, swatch::kTapToyThree, k);
+        if (k.holds(c._gameAudioSource)) toyroutine::checkSounds(c._gameAudioSource, {2, 3, 4, 5}, {2, 3}, k);
+    });
+}
+

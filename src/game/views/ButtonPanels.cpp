@@ -16,25 +16,18 @@ void setRange(const std::vector<qb::ObjectRef>& list, int first, int end, bool o
     for (int i = first; i < end; ++i) setActive(list, static_cast<std::size_t>(i), on);
 }
 
-// A list must hold at least `n` entries, none of them empty.
-void checkList(const std::vector<qb::ObjectRef>& list, const char* field, int n, qb::Contract& k) {
-    if (!k.require(static_cast<int>(list.size()) >= n, field,
-                   "holds " + std::to_string(list.size()) + " entries but needs " + std::to_string(n)))
-        return;
-    for (int i = 0; i < n; ++i)
-        k.require(static_cast<bool>(list[static_cast<std::size_t>(i)]), std::string(field) + "/" + std::to_string(i), "is empty");
+// A list of at least `n` entries, none of them empty.
+qb::FieldRule listRule(int n) {
+    return qb::optional().atLeast(static_cast<std::size_t>(n), "holds {count} entries but needs " + std::to_string(n)).everyEntry();
 }
 
-bool hasCamera(qb::GameObject& o) {
-    return o.findInTree([](qb::GameObject& g) { return g.getComponent<qb::Camera>() != nullptr; }) != nullptr;
-}
-
-void checkViews(const std::vector<qb::ObjectRef>& list, const char* field, qb::Contract& k) {
-    checkList(list, field, 2, k);
-    for (std::size_t i = 0; i < list.size() && i < 2; ++i)
-        if (list[i])
-            k.require(hasCamera(*list[i]), std::string(field) + "/" + std::to_string(i),
-                      "'" + list[i]->name() + "' holds no camera");
+// The two views a camera switch shows in turn, each holding a camera.
+qb::FieldRule viewsRule() {
+    return listRule(2).passing(
+        [](const qb::GameObject& o) {
+            return o.findInTree([](const qb::GameObject& g) { return g.getComponent<qb::Camera>() != nullptr; }) != nullptr;
+        },
+        "{name} holds no camera");
 }
 
 }  // namespace
@@ -95,23 +88,15 @@ namespace {
 
 template <class T>
 void describePanel(qb::TypeBuilder<T>& t, const PanelRules& r) {
-    t.field("buttonObject", &T::buttonObject)
-        .field("baseButtons", &T::baseButtons)
-        .field("miniButtons", &T::miniButtons)
-        .field("cameraButtons", &T::cameraButtons);
+    t.field("buttonObject", &T::buttonObject, listRule(r.buttonObjects))
+        .field("baseButtons", &T::baseButtons, listRule(r.tabLooks))
+        .field("miniButtons", &T::miniButtons, listRule(r.swatches))
+        .field("cameraButtons", &T::cameraButtons, listRule(r.cameraButtons));
     if (r.cameraViews > 0) {
-        t.field("cameraObjects", &T::cameraObjects);
+        t.field("cameraObjects", &T::cameraObjects, viewsRule());
         t.op("ChangeCameraPosition", &T::ChangeCameraPosition).op("ResetCameraPosition", &T::ResetCameraPosition);
     }
     t.op("ShowButtons", &T::ShowButtons).op("HideButtons", &T::HideButtons);
-    t.contract([](T& c, qb::Contract& k) {
-        const PanelRules& r = c.rules();
-        checkList(c.buttonObject, "buttonObject", r.buttonObjects, k);
-        checkList(c.baseButtons, "baseButtons", r.tabLooks, k);
-        checkList(c.miniButtons, "miniButtons", r.swatches, k);
-        checkList(c.cameraButtons, "cameraButtons", r.cameraButtons, k);
-        if (r.cameraViews > 0) checkViews(c.cameraObjects, "cameraObjects", k);
-    });
 }
 
 }  // namespace
@@ -120,11 +105,8 @@ QB_REGISTER(ShowHideButtonsTwo) { describePanel(t, views::kShowHideButtonsTwo); 
 QB_REGISTER(ShowHideButtonsThree) { describePanel(t, views::kShowHideButtonsThree); }
 QB_REGISTER(ShowHideButtons) { describePanel(t, views::kShowHideButtons); }
 QB_REGISTER(CameraPosition) {
-    t.field("cameraObject", &CameraPosition::cameraObject).field("cameraButtons", &CameraPosition::cameraButtons);
+    t.field("cameraObject", &CameraPosition::cameraObject, viewsRule())
+        .field("cameraButtons", &CameraPosition::cameraButtons, listRule(2));
     t.op("ChangeCameraPosition", &CameraPosition::ChangeCameraPosition)
         .op("ResetCameraPosition", &CameraPosition::ResetCameraPosition);
-    t.contract([](CameraPosition& c, qb::Contract& k) {
-        checkViews(c.cameraObject, "cameraObject", k);
-        checkList(c.cameraButtons, "cameraButtons", 2, k);
-    });
 }
