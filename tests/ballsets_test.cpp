@@ -263,12 +263,12 @@ TEST(BallSetsPanel, TheEyeHidesAndShowsThePanelWithEveryTabClosed) {
     BallSets b;
     b.line("click Canvas/Panel/Tabs/BallsTab");
     EXPECT_EQ(b.shownSwatches(), "------SSSSSS-----");
-    b.line("click Canvas/HideButton");
+    b.line("click Eye/HideUIButton");
     EXPECT_EQ(b.shownSwatches(), std::string(17, '-'));
     EXPECT_EQ(b.tabLooks(), "------");
     EXPECT_FALSE(b.active("Canvas/ViewButton"));
-    EXPECT_TRUE(b.active("Canvas/ShowButton"));
-    b.line("click Canvas/ShowButton");
+    EXPECT_TRUE(b.active("Eye/ShowUIButton"));
+    b.line("click Eye/ShowUIButton");
     EXPECT_EQ(b.tabLooks(), "TTT---");
     EXPECT_EQ(b.shownSwatches(), std::string(17, '-'));
     EXPECT_TRUE(b.active("Canvas/ViewButton"));

@@ -190,15 +190,15 @@ TEST_P(Panels, CameraAndUiTogglesAlternateFromTheFrontViewAndTheShownUi) {
     EXPECT_TRUE(shown("Cameras/FrontCam"));
     EXPECT_FALSE(shown("Cameras/RareCam"));
 
-    line("click Canvas/HideUIButton");
-    EXPECT_FALSE(shown("Canvas/Customize"));
-    EXPECT_FALSE(shown("Canvas/HideUIButton"));
-    EXPECT_TRUE(shown("Canvas/ShowUIButton"));
-    EXPECT_TRUE(shown("Canvas/CoinPanel")) << "the coin label and home stay";
-    line("click Canvas/ShowUIButton");
+    line("click Eye/HideUIButton");
+    EXPECT_FALSE(shown("Canvas")) << "the panels, the coin panel and home hide together";
+    EXPECT_FALSE(shown("Eye/HideUIButton"));
+    EXPECT_TRUE(shown("Eye/ShowUIButton"));
+    line("click Eye/ShowUIButton");
+    EXPECT_TRUE(shown("Canvas"));
     EXPECT_TRUE(shown("Canvas/Customize"));
-    EXPECT_TRUE(shown("Canvas/HideUIButton"));
-    EXPECT_FALSE(shown("Canvas/ShowUIButton"));
+    EXPECT_TRUE(shown("Eye/HideUIButton"));
+    EXPECT_FALSE(shown("Eye/ShowUIButton"));
 }
 
 // Every dimple the main camera sees lies clear of the UI: no swatch, tab or button covers one.
@@ -542,7 +542,7 @@ TEST(CustomizerContract, CountsWiringAndMaterialsAreChecked) {
          "exactly one of Defalt and shape02 must be shown"},
         {"Quibbet2", [](qb::Scene& s) { at(s, "Customizer").getComponent<VantollCustomizationManager>()->mat.pop_back(); },
          "VantollCustomizationManager.mat: holds 8 materials; the panel has 9 swatches"},
-        {"Quibbet3", [](qb::Scene& s) { at(s, "Canvas/Customize").addChild(at(s, "Canvas/ShowUIButton").detach()); },
+        {"Quibbet3", [](qb::Scene& s) { at(s, "Canvas").addChild(at(s, "Eye/ShowUIButton").detach()); },
          "Customization.showuibutton: must sit outside UIparent"},
         {"Turtle", [](qb::Scene& s) { at(s, "Turtle/layer2/dimple5").detach(); },
          "TurtleCustomization.layer2: 'Turtle/layer2' holds 5 dimples; a colour choice paints 6"},

@@ -205,14 +205,14 @@ TEST(Dimple4Customizer, CameraAndUiToggles) {
     EXPECT_FALSE(d.active("Cameras/RareCam"));
     EXPECT_TRUE(d.active("Cameras/FrontCam"));
 
-    d.line("click Canvas/HideUIButton");
-    EXPECT_FALSE(d.active("Canvas/CustomUI"));
-    EXPECT_FALSE(d.active("Canvas/HideUIButton"));
-    EXPECT_TRUE(d.active("Canvas/ShowUIButton"));
-    d.line("click Canvas/ShowUIButton");
-    EXPECT_TRUE(d.active("Canvas/CustomUI"));
-    EXPECT_TRUE(d.active("Canvas/HideUIButton"));
-    EXPECT_FALSE(d.active("Canvas/ShowUIButton"));
+    d.line("click Eye/HideUIButton");
+    EXPECT_FALSE(d.active("Canvas"));
+    EXPECT_FALSE(d.active("Eye/HideUIButton"));
+    EXPECT_TRUE(d.active("Eye/ShowUIButton"));
+    d.line("click Eye/ShowUIButton");
+    EXPECT_TRUE(d.active("Canvas"));
+    EXPECT_TRUE(d.active("Eye/HideUIButton"));
+    EXPECT_FALSE(d.active("Eye/ShowUIButton"));
 }
 
 // Every shape is a flip board of its own: a drag over its five dimples pays five coins and

@@ -97,6 +97,16 @@ TEST_F(EngineContent, ABrokenFileNamesFilePathAndReasonAndBuildsNothing) {
         {"MissingName", {"/objects/1/name: every object needs a name"}},
         {"UnknownTemplate", {"/objects/0/children/0/use: no template named \"pge\""}},
         {"NoSuchFile", {"cannot be read"}},
+        {"MissingPiece", {"/objects/0/children/0/piece: no piece named \"NoSuchPiece\" (no file " + kContentDir + "/pieces/NoSuchPiece.json)"}},
+        {"BadPieceValue", {"/objects/0/with/colour: the piece \"Peg\" takes no value \"colour\" (its values: at, count, title)"}},
+        {"PieceLoop", {"/objects/0/children/0/piece: the piece \"LoopA\" uses itself (LoopA -> LoopB -> LoopA)"}},
+        {"BadPieceName", {"/objects/0/piece: \"../scenes/Templates\" is not a piece name"}},
+        {"BrokenPieces",
+         {"/objects/0/piece: the piece \"Broken\" cannot be used: " + kContentDir + "/pieces/Broken.json: line 1, column 25: not valid JSON",
+          "/objects/1/piece: the piece \"LeansOnTemplate\" cannot be used: " + kContentDir +
+              "/pieces/LeansOnTemplate.json: /object/children/0/use: a piece uses other pieces, not templates",
+          "/objects/2/components/0/count: expected a number, found a string (in the piece \"BadField\", " + kContentDir +
+              "/pieces/BadField.json, used at /objects/2)"}},
         {"ManyProblems",
          {"/objects/1/components/0/count: expected a whole number", "/objects/1/components/0/flag: expected true or false",
           "/objects/1/components/0/target: no object at path \"Nowhere\"", "/objects/2/repeat/count: must be 0 to 4096",
@@ -173,6 +183,35 @@ TEST_F(EngineContent, TemplatesValuesAndRepeatsBuildTheRightObjects) {
     EXPECT_EQ(e.findPath("Line")->transform().childCount(), 3);
     EXPECT_EQ(e.findPath("Pile")->transform().childCount(), 4);
     EXPECT_NE(e.findPath("Pile/chip3"), nullptr);
+}
+
+TEST_F(EngineContent, PiecesBuildWithTheirDefaultsTheUsesValuesAndTheUsesOwnKeys) {
+    ASSERT_TRUE(e.openScene("Pieces").empty());
+    struct Case {
+        const char* path;
+        glm::vec3 position;
+        int count;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Peg", {0, 0, 0}, 1, "a peg"},  // every value at its default
+        {"Peg/Tip", {0, 0, 0}, 0, "tip of a peg"},  // a piece inside a piece, handed a value
+        {"RedPeg", {1, 2, 3}, 5, "red"},  // the use's own name and position replace the piece's
+        {"RedPeg/Tip", {0, 0, 0}, 0, "tip of red"},
+        {"RedPeg/templated", {0, 0, 0}, 9, ""},  // the use's children come after the piece's, its templates the scene's
+        {"Row/peg0", {0, 0, 0}, 0, "a peg"},  // repeated, "$i" handed on as a value
+        {"Row/peg1", {0, 0, 0}, 1, "a peg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ContentProbe* p = probe(c.path);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->transform().localPosition(), c.position);
+        EXPECT_EQ(p->count, c.count);
+        EXPECT_EQ(p->title, c.title);
+    }
+    EXPECT_EQ(e.findPath("RedPeg")->transform().childCount(), 2);
+    EXPECT_EQ(e.findPath("Row")->transform().childCount(), 2);
 }
 
 TEST_F(EngineContent, ReferencesResolveForwardsAndEmptyOnesNameTheirField) {
@@ -255,10 +294,16 @@ TEST(EngineContentCheck, ContractFailuresNameSceneObjectControllerAndField) {
         EXPECT_NE(err.find(buttons + line + "\n"), std::string::npos) << line << "\n" << err;
 
     // Whichever scene comes first in the build list is the one the game opens: no name is required.
+    // What is wrong there is only in two piece files, each said once with its file and place,
+    // whether or not a scene of the build list uses them.
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(qb::checkContent(kContentDir), 0);
+    EXPECT_EQ(qb::checkContent(kContentDir), 2);
     const std::string first = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(first, "");
+    EXPECT_EQ(first.rfind("check: " + kContentDir + "/pieces/Broken.json: line 1, column 25: not valid JSON at /object/name", 0), 0u)
+        << first;
+    EXPECT_NE(first.find("\ncheck: " + kContentDir + "/pieces/LeansOnTemplate.json: /object/children/0/use: a piece uses other pieces"),
+              std::string::npos)
+        << first;
 }
 
 }  // namespace

@@ -190,8 +190,8 @@ TEST_F(ShapeBoard, TapOnAButtonOverADimpleSinksThroughTheTouchPassOnly) {
     std::string err;
     ASSERT_TRUE(run.screenPointOf(sideA("oval"), p, err)) << err;
     // Move the hide button over the oval dimple.
-    auto* rect = obj("Canvas/HideUIButton").getComponent<qb::UiRect>();
-    auto* canvas = obj("Canvas").getComponent<qb::Canvas>();
+    auto* rect = obj("Eye/HideUIButton").getComponent<qb::UiRect>();
+    auto* canvas = obj("Eye").getComponent<qb::Canvas>();
     const float s = canvas->scaleFor(e.screenSize());
     rect->anchorMin = rect->anchorMax = rect->pivot = {0, 0};
     rect->position = p / s - rect->size * 0.5f;
@@ -233,15 +233,15 @@ TEST_F(ShapeBoard, CameraSwitchBeforeTheFlipRestartsTheCycleOnTheSameSide) {
 }
 
 TEST_F(ShapeBoard, HideShowUIAlternatesWhateverTheSceneShowed) {
-    obj("Canvas/ShowUIButton").setActive(true);  // both visible before the first toggle
-    line("click Canvas/HideUIButton");
-    EXPECT_FALSE(obj("Canvas/UIGroup").activeSelf());
-    EXPECT_FALSE(obj("Canvas/HideUIButton").activeSelf());
-    EXPECT_TRUE(obj("Canvas/ShowUIButton").activeSelf());
-    line("click Canvas/ShowUIButton");
-    EXPECT_TRUE(obj("Canvas/UIGroup").activeSelf());
-    EXPECT_TRUE(obj("Canvas/HideUIButton").activeSelf());
-    EXPECT_FALSE(obj("Canvas/ShowUIButton").activeSelf());
+    obj("Eye/ShowUIButton").setActive(true);  // both visible before the first toggle
+    line("click Eye/HideUIButton");
+    EXPECT_FALSE(obj("Canvas").activeSelf());
+    EXPECT_FALSE(obj("Eye/HideUIButton").activeSelf());
+    EXPECT_TRUE(obj("Eye/ShowUIButton").activeSelf());
+    line("click Eye/ShowUIButton");
+    EXPECT_TRUE(obj("Canvas").activeSelf());
+    EXPECT_TRUE(obj("Eye/HideUIButton").activeSelf());
+    EXPECT_FALSE(obj("Eye/ShowUIButton").activeSelf());
 }
 
 TEST_F(ShapeBoard, AnAwardRefreshesOnlyItsOwnLabel) {

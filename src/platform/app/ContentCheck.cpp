@@ -23,6 +23,7 @@ int checkContent(const std::string& contentDir) {
     if (c.buildErrors().empty() && c.buildList().empty())
         report(contentDir + "/build.json: /scenes: empty; its first scene is the one the game opens");
     for (auto& p : c.checkAssets()) report(p);
+    for (auto& p : c.checkPieces()) report(p);
     // The window's ad pacing (a content dir without one leaves interstitials unpaced).
     AdPacing pacing;
     if (std::filesystem::exists(contentDir + "/ads.json"))

@@ -1,7 +1,9 @@
-// The scene-file loader: build list, object trees, templates and repeats, components and
-// their fields, shared assets. A file with any problem builds nothing at all.
+// The scene-file loader: build list, object trees, templates, shared pieces and repeats,
+// components and their fields, shared assets. A file with any problem builds nothing at all.
 #include "platform/content/Content.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -151,14 +153,55 @@ json substitute(const json& j, const json& vars) {
 
 const std::set<std::string>& objectKeys() {
     static const std::set<std::string> k = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                            "components", "children", "use", "with", "repeat", "comment"};
+                                            "components", "children", "use", "piece", "with", "repeat", "comment"};
     return k;
+}
+
+bool isPieceName(const std::string& name) {
+    if (name.empty() || name.size() > 100) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    return true;
+}
+
+std::string listKeys(const json& o) {
+    std::string out;
+    for (auto it = o.begin(); it != o.end(); ++it) out += (out.empty() ? "" : ", ") + it.key();
+    return out.empty() ? "none" : out;
+}
+
+// The pieces a piece's own text uses by name ("$x" ones are only known at a use), and the first
+// template use in it: a piece stands on its own, so it cannot lean on a scene's templates.
+void scanPieceBody(const json& j, const std::string& path, std::vector<std::string>& uses, std::string& templateAt) {
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "piece" && it->is_string() && it->get<std::string>().rfind('$', 0) != 0)
+                uses.push_back(it->get<std::string>());
+            if (it.key() == "use" && templateAt.empty()) templateAt = path + "/use";
+            scanPieceBody(*it, path + "/" + it.key(), uses, templateAt);
+        }
+    } else if (j.is_array()) {
+        for (std::size_t i = 0; i < j.size(); ++i) scanPieceBody(j[i], path + "/" + std::to_string(i), uses, templateAt);
+    }
+}
+
+// Every name in `json` that is the value of a "piece" key, so a scene's pieces can be read
+// together with the scene, off the main thread.
+void collectPieceNames(const json& j, std::set<std::string>& out) {
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "piece" && it->is_string()) out.insert(it->get<std::string>());
+            collectPieceNames(*it, out);
+        }
+    } else if (j.is_array()) {
+        for (auto& e : j) collectPieceNames(e, out);
+    }
 }
 
 class Builder {
 public:
     Builder(Content& content, const SceneDoc& doc, std::vector<std::string>& errors)
-        : doc_(doc), errors_(errors) {
+        : content_(content), doc_(doc), errors_(errors) {
         ctx_.file = doc.file;
         ctx_.errors = &errors;
         ctx_.assets = &content;
@@ -192,7 +235,10 @@ public:
         ctx_.scene = s;
         // References are resolved once the whole tree exists.
         for (std::size_t i = 0; i < ctx_.deferred.size() && !full(); ++i) ctx_.deferred[i]();
-        if (!errors_.empty()) return nullptr;
+        if (!errors_.empty()) {
+            sayWhichPiece();
+            return nullptr;
+        }
         return scene;
     }
 
@@ -236,10 +282,118 @@ private:
             base.erase("use");
             return expand(base, path, depth + 1);
         }
+        if (j.contains("piece")) return expandPiece(j, path, depth);
         if (j.contains("repeat")) return expandRepeat(j, path, depth);
         ObjectPtr o = makeObject(j, path, depth);
         if (!o) return {};
         return {o};
+    }
+
+    // {"piece": NAME, "with": {...}}: the piece's object with its values set (each unset one
+    // takes its default); the use's other keys replace the piece's, its components and
+    // children come after the piece's own, as with a template.
+    std::vector<ObjectPtr> expandPiece(const json& j, const std::string& path, int depth) {
+        const std::string at = path + "/piece";
+        if (j.contains("use")) {
+            ctx_.error(path, "an object uses a template or a piece, not both");
+            return {};
+        }
+        if (!j["piece"].is_string()) {
+            ctx_.error(at, "expected a piece name, found " + describeJsonType(j["piece"]));
+            return {};
+        }
+        const std::string name = j["piece"].get<std::string>();
+        if (!isPieceName(name)) {
+            ctx_.error(at, "\"" + name + "\" is not a piece name (letters, digits, _ and -, as its file under pieces/ is named)");
+            return {};
+        }
+        const Piece& p = content_.piece(name);
+        if (p.missing) {
+            ctx_.error(at, "no piece named \"" + name + "\" (no file " + p.file + ")");
+            return {};
+        }
+        if (!p.error.empty()) {
+            ctx_.error(at, "the piece \"" + name + "\" cannot be used: " + p.error);
+            return {};
+        }
+        if (const std::string loop = loopThrough(name); !loop.empty()) {
+            ctx_.error(at, "the piece \"" + name + "\" uses itself (" + loop + ")");
+            return {};
+        }
+        json vars = p.values;
+        if (j.contains("with")) {
+            const json& with = j["with"];
+            if (!with.is_object()) {
+                ctx_.error(path + "/with", "expected an object of the piece's values (" + listKeys(p.values) + ")");
+                return {};
+            }
+            bool bad = false;
+            for (auto it = with.begin(); it != with.end(); ++it) {
+                if (p.values.contains(it.key())) {
+                    vars[it.key()] = *it;
+                    continue;
+                }
+                ctx_.error(path + "/with/" + it.key(), "the piece \"" + name + "\" takes no value \"" + it.key() +
+                                                           "\" (its values: " + listKeys(p.values) + ")");
+                bad = true;
+            }
+            if (bad) return {};
+        }
+        pieceUses_.emplace_back(path, name);
+        json base = substitute(p.object, vars);
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "piece" || it.key() == "with") continue;
+            if ((it.key() == "components" || it.key() == "children") && base.contains(it.key()) && it->is_array() &&
+                base[it.key()].is_array()) {
+                for (auto& e : *it) base[it.key()].push_back(e);
+            } else {
+                base[it.key()] = *it;
+            }
+        }
+        return expand(base, path, depth + 1);
+    }
+
+    // A problem inside what a piece made is at a path of the scene that the piece's text fills
+    // in: it says which piece (the innermost), so its author knows which file to open.
+    void sayWhichPiece() {
+        const std::string head = ctx_.file.empty() ? "" : ctx_.file + ": ";
+        for (std::string& e : errors_) {
+            if (e.compare(0, head.size(), head) != 0) continue;
+            const std::size_t end = e.find(": ", head.size());
+            if (end == std::string::npos) continue;
+            const std::string at = e.substr(head.size(), end - head.size());
+            const std::pair<std::string, std::string>* inner = nullptr;
+            for (const auto& use : pieceUses_) {
+                const std::string& u = use.first;
+                if (at.size() <= u.size() + 1 || at.compare(0, u.size() + 1, u + "/") != 0) continue;
+                const std::string rest = at.substr(u.size());
+                if (rest == "/piece" || rest.rfind("/with", 0) == 0) continue;  // the use's own keys
+                if (!inner || u.size() >= inner->first.size()) inner = &use;
+            }
+            if (inner)
+                e += " (in the piece \"" + inner->second + "\", " + content_.piecePath(inner->second) + ", used at " + inner->first + ")";
+        }
+    }
+
+    // "A -> B -> A" when the piece NAME comes back to itself through the pieces it uses.
+    std::string loopThrough(const std::string& name) {
+        if (!loopFree_.insert(name).second) return {};
+        std::vector<std::string> trail{name};
+        std::set<std::string> seen;
+        std::function<bool(const std::string&)> reaches = [&](const std::string& from) {
+            for (const std::string& next : content_.piece(from).uses) {
+                trail.push_back(next);
+                if (next == name) return true;
+                if (isPieceName(next) && seen.insert(next).second && reaches(next)) return true;
+                trail.pop_back();
+            }
+            return false;
+        };
+        if (!reaches(name)) return {};
+        loopFree_.erase(name);
+        std::string out;
+        for (const std::string& s : trail) out += (out.empty() ? "" : " -> ") + s;
+        return out;
     }
 
     // "repeat": {"count": n} or {"positions": [[x,y,z], ...]} or {"columns": c, "rows": r,
@@ -400,10 +554,13 @@ private:
         o.addComponent(c);
     }
 
+    Content& content_;
     const SceneDoc& doc_;
     std::vector<std::string>& errors_;
     BindContext ctx_;
     json templates_ = json::object();
+    std::set<std::string> loopFree_;  // pieces already found not to come back to themselves
+    std::vector<std::pair<std::string, std::string>> pieceUses_;  // where each piece was used, and which
 
     // A file with this many problems is not read further: the time to build it and the list
     // of what is wrong stay short, however its templates and repeats multiply its mistakes.
@@ -470,6 +627,76 @@ int Content::buildIndexOf(const std::string& scene) const {
 
 std::string Content::scenePath(const std::string& name) const { return dir_ + "/scenes/" + name + ".json"; }
 std::string Content::resourcePath(const std::string& name) const { return dir_ + "/resources/" + name + ".json"; }
+std::string Content::piecePath(const std::string& name) const { return dir_ + "/pieces/" + name + ".json"; }
+
+const Piece& Content::piece(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(piecesMutex_);
+    std::unique_ptr<Piece>& slot = pieces_[name];
+    if (slot) return *slot;
+    slot = std::make_unique<Piece>();
+    Piece& p = *slot;
+    if (!isPieceName(name)) {
+        p.error = "\"" + name + "\" is not a piece name";
+        return p;
+    }
+    p.file = piecePath(name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p.file, ec)) {
+        p.missing = true;
+        return p;
+    }
+    json j;
+    if (!readJsonFile(p.file, dir_, j, p.error)) return p;
+    auto fail = [&](const std::string& at, const std::string& why) { p.error = p.file + ": " + at + ": " + why; };
+    if (!j.is_object()) {
+        fail("/", "a piece file holds one JSON object: {\"with\": {values and their defaults}, \"object\": {...}}");
+        return p;
+    }
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "with" && it.key() != "object" && it.key() != "comment") {
+            fail("/" + it.key(), "unknown key (expected with, object, comment)");
+            return p;
+        }
+    if (j.contains("with") && !j["with"].is_object()) {
+        fail("/with", "expected an object of the piece's values and their defaults");
+        return p;
+    }
+    if (!j.contains("object") || !j["object"].is_object()) {
+        fail("/object", "missing: the piece's object description");
+        return p;
+    }
+    std::string templateAt;
+    scanPieceBody(j["object"], "/object", p.uses, templateAt);
+    if (!templateAt.empty()) {
+        fail(templateAt, "a piece uses other pieces, not templates: it has no scene's templates to draw on");
+        p.uses.clear();
+        return p;
+    }
+    if (j.contains("with")) p.values = j["with"];
+    p.values.erase("comment");
+    p.object = j["object"];
+    return p;
+}
+
+std::vector<std::string> Content::checkPieces() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::path(dir_) / "pieces";
+    if (!std::filesystem::is_directory(dir, ec)) return out;
+    std::vector<std::string> names;
+    for (auto& f : std::filesystem::directory_iterator(dir, ec))
+        if (f.path().extension() == ".json") names.push_back(f.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        if (!isPieceName(n)) {
+            out.push_back(piecePath(n) + ": a piece file is named with letters, digits, _ and - only");
+            continue;
+        }
+        const Piece& p = piece(n);
+        if (!p.error.empty()) out.push_back(p.error);
+    }
+    return out;
+}
 
 namespace {
 bool isSceneName(const std::string& name) {
@@ -487,7 +714,17 @@ SceneDoc Content::read(const std::string& name, const std::string& path) const {
     const std::string root = ofContent ? dir_ : given.parent_path().string();
     std::string text, err;
     if (isSceneName(name) && !readContentFile(path, root, text, err)) return SceneDoc{name, path, {}, {err}};
-    return parse(name, path, text);
+    SceneDoc doc = parse(name, path, text);
+    // Its pieces are read here too, so a build on the main thread finds them in memory.
+    std::set<std::string> names, loaded;
+    collectPieceNames(doc.root, names);
+    while (!names.empty()) {
+        const std::string n = *names.begin();
+        names.erase(names.begin());
+        if (!isPieceName(n) || !loaded.insert(n).second) continue;
+        for (const std::string& u : piece(n).uses) names.insert(u);
+    }
+    return doc;
 }
 
 SceneDoc Content::parse(const std::string& name, const std::string& file, const std::string& text) const {

@@ -21,6 +21,18 @@ struct SceneDoc {
     std::vector<std::string> errors;  // file unreadable or not JSON
 };
 
+/// A shared scene piece: one object description in a file of its own under `pieces/`, used by
+/// any scene as `{"piece": NAME, "with": {...}}`. `values` names every value a use may set, each
+/// with its default; `uses` are the pieces it uses by name, for the check that none uses itself.
+struct Piece {
+    std::string file;
+    nlohmann::json values = nlohmann::json::object();
+    nlohmann::json object;
+    std::vector<std::string> uses;
+    std::string error;  // what is wrong with the file; then nothing else is set
+    bool missing = false;
+};
+
 struct BuildResult {
     std::unique_ptr<Scene> scene;
     std::vector<std::string> errors;
@@ -40,6 +52,13 @@ public:
     const std::string& dir() const { return dir_; }
     std::string scenePath(const std::string& name) const;
     std::string resourcePath(const std::string& name) const;
+    std::string piecePath(const std::string& name) const;
+
+    /// The piece NAME, read once and kept; any thread. A name that is not a plain file name
+    /// (letters, digits, `_`, `-`) reads nothing.
+    const Piece& piece(const std::string& name) const;
+    /// Every file under `pieces/` read as a piece; each problem with its file and JSON path.
+    std::vector<std::string> checkPieces() const;
 
     /// Reads and parses a file; any thread.
     SceneDoc read(const std::string& name, const std::string& path) const;
@@ -78,6 +97,8 @@ private:
     std::map<std::string, MaterialPtr> materials_;
     std::map<std::string, MeshPtr> meshes_;
     std::map<std::string, AudioClipPtr> clips_;
+    mutable std::mutex piecesMutex_;
+    mutable std::map<std::string, std::unique_ptr<Piece>> pieces_;
     /// Scene-local asset definitions while a build runs.
     const nlohmann::json* localAssets_ = nullptr;
 };
