@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/storage/SleepBudget.h"
 #include "platform/storage/SqliteFile.h"
 
 namespace qb::sqlitefile {
@@ -38,10 +39,14 @@ void Checkpointer::run() {
         if (stop_) return;
         due_ = false;
         lock.unlock();
+        // Off the frame, but the game's exit waits for this thread.
+        std::chrono::microseconds sleepLeft = std::chrono::milliseconds(250);
+        SleepBudget budget(sleepLeft);
         if (!db) {
             sqlite3* raw = nullptr;
             // Opened on first need, so a game that never fills the WAL opens nothing more.
-            if (sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) ==
+            if (sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                                boundedVfs()) ==
                 SQLITE_OK) {
                 db.reset(raw);
                 sqlite3_busy_timeout(raw, 200);

@@ -3,7 +3,15 @@
 #pragma once
 #include <filesystem>
 
+#include "quibbet/SettingsStore.h"
+
 namespace qb::sqlitefile {
+
+// Another game holds the folder: final, not a fault that may pass.
+class FolderInUse : public StorageError {
+public:
+    using StorageError::StorageError;
+};
 
 // flock belongs to the open file, so the kernel drops it when the process dies, however it dies.
 class FolderLock {
@@ -13,9 +21,12 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
     ~FolderLock();
 
-    // Takes the lock of `dir` and writes this process's id into it. Throws StorageError when
-    // the lock file cannot be made or another game holds it.
+    // Takes the lock of `dir` (once; again is nothing) and writes this process's id into it.
+    // Throws FolderInUse when another game holds it, StorageError when the file cannot be made.
     void acquire(const std::filesystem::path& dir);
+
+    // The lock file is still the one at its path in `dir` (not removed with its folder).
+    bool stillAt(const std::filesystem::path& dir) const;
 
 private:
     int fd_ = -1;

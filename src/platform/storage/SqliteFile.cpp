@@ -1,5 +1,7 @@
 #include "platform/storage/SqliteFile.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 
 namespace qb::sqlitefile {
@@ -23,7 +25,9 @@ bool isDamageCode(int rc) {
 
 bool isBusyCode(int rc) {
     const int primary = rc & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    // PROTOCOL: the WAL's read retry gave up on a lock that would not come free (another program's,
+    // or one the file system failed to release), the same wait as a busy file.
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_PROTOCOL;
 }
 
 std::string oneLine(std::string text, std::size_t maxLength) {
@@ -41,6 +45,12 @@ StorageError cannotOpen(const fs::path& file, const std::string& why) {
 std::string openFailure(sqlite3* db, int rc) {
     if (isBusyCode(rc)) return "another program holds it locked; close that program and start again";
     return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+std::optional<FileId> fileIdAt(const fs::path& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
 int queryRows(sqlite3* db, const char* sql, Rows& rows) {

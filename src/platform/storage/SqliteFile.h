@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ std::string oneLine(std::string text, std::size_t maxLength = 200);
 StorageError cannotOpen(const fs::path& file, const std::string& why);
 // Why opening failed, in words that say whose the lock is.
 std::string openFailure(sqlite3* db, int rc);
+
+// Which file a path names (device and inode), to tell when the open file is no longer there.
+struct FileId {
+    unsigned long long dev = 0, ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+// The file at `path` now, not following a link; nothing when there is none.
+std::optional<FileId> fileIdAt(const fs::path& path);
 
 using Rows = std::vector<std::vector<std::string>>;
 
