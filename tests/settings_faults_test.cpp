@@ -21,6 +21,7 @@
 #include "platform/app/Headless.h"
 #include "quibbet/SettingsStore.h"
 #include "quibbet/Ui.h"
+#include "support/SettingsFile.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -163,21 +164,7 @@ void installShim() {
     sqlite3_vfs_register(&gShim.vfs, 1);  // the default, so the store goes through it
 }
 
-// The balance on disk, read past the shim; nullopt when there is no value.
-std::optional<int> diskBalance(const fs::path& file) {
-    sqlite3* db = nullptr;
-    std::optional<int> out;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT ival FROM settings WHERE key = 'counter' AND kind = 0", -1, &st,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            out = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
+using qbtest::diskBalance;
 
 // Silences the store's stderr lines for the length of a case; the table runs hundreds.
 class QuietStderr {

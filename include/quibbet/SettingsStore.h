@@ -50,7 +50,7 @@ struct SettingsHealth {
     std::string reason;
     /// Changes whenever anything above does.
     std::uint64_t revision = 0;
-    bool ok() const { return unsavedChanges == 0 && !unreadable; }
+    bool ok() const { return unsavedChanges == 0 && !unreadable && !failing; }
 };
 
 /// Game-facing store. Missing keys read as 0 or "". Int and string keys share one namespace:
@@ -80,6 +80,9 @@ public:
     virtual SettingsHealth health() const { return {}; }
     /// Retries unsaved changes now and then; called once per frame, takes a few ms at most.
     virtual void maintain() {}
+    /// Something that happened to the file that the player should hear of, once ("" when
+    /// nothing did): a file made again after it was removed, a start that cannot save.
+    virtual std::string takeNotice() { return {}; }
     /// Names what the int under `key` counts, for the exit message about unsaved changes.
     virtual void countAs(const std::string& key, const std::string& one, const std::string& many) {
         (void)key, (void)one, (void)many;

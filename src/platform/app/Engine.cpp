@@ -261,6 +261,7 @@ void Engine::step(float dt) {
     dt_ = dt;
     time_ += dt_;
     settings_->maintain();  // retries unsaved changes now and then, a few ms at most
+    if (std::string told = settings_->takeNotice(); !told.empty()) showSettingsNotice(*this, told, 8.0f);
 
     // 1. input
     input_.beginFrame();

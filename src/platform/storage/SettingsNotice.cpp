@@ -79,8 +79,10 @@ public:
 }  // namespace
 
 std::string savingNoticeText(const SettingsHealth& h, const std::string& many) {
-    if (h.unreadable) return "Your " + many + " cannot be read right now:\nnone are counted until they can";
-    if (h.unsavedChanges == 0) return {};
+    // Coins kept unsaved were counted on a balance that was read: what is unreadable is another key.
+    if (h.unreadable && h.unsavedAmount <= 0)
+        return "Your " + many + " cannot be read right now:\nnone are counted until they can";
+    if (h.unsavedChanges == 0 && !h.failing) return {};
     const std::string amount = h.unsavedAmount > 0 ? std::to_string(h.unsavedAmount) + " " + many : "progress";
     if (!h.failing) return "Saving waits for the settings file:\n" + amount + " kept until it is free";
     return amount + " not saved (" + h.reason + "):\nlost if the game is closed now";
