@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a normal build, then a Debug build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the content check and a real window
-# under Xvfb, and the browser version played in headless chromium.
+# under Xvfb, the unit tests built for arm64 and run under qemu, and the browser version played
+# in headless chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Everything every stage needs, in one apt run (the stages' own set-up then finds it there).
-scripts/setup.sh --web
+scripts/setup.sh --web --arm64
 jobs="$(nproc)"
 
 echo "== build and test (RelWithDebInfo)"
@@ -28,6 +29,8 @@ if [ -x tests/window_smoke.sh ]; then
   echo "== window under Xvfb"
   tests/window_smoke.sh build/quibbet
 fi
+echo "== arm64: built with the cross compiler, unit tests under qemu"
+scripts/arm64-test.sh build-arm64
 echo "== the browser version in headless chromium"
 scripts/web-test.sh
 echo "== all tests passed"

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content/Synth.h"
+#include "platform/content/MeshTools.h"
 #include "platform/content/ProceduralMesh.h"
 
 using namespace qb;
@@ -134,6 +135,19 @@ float hausdorff(const std::vector<glm::vec2>& a, const std::vector<glm::vec2>& b
 // =============================================================================================
 // Closed meshes
 // =============================================================================================
+
+// Points in a line are in a line on every processor: a multiply-add fused into one rounding
+// (the default of arm64 compilers) leaves the error of one product, of either sign, and the ear
+// clipping then turns triangles over. A point and its multiple by a power of two are exactly
+// parallel.
+TEST(ProceduralMesh, SideOfLineIsExactForPointsInALine) {
+    const struct { glm::vec2 p; float k; } cases[] = {
+        {{0.1f, 0.7f}, 2.0f}, {{1.3f, -2.9f}, -2.0f}, {{3.3333333f, 0.1f}, 8.0f}, {{-0.45f, 2.6f}, 0.5f}, {{7.1f, 1.7f}, -0.125f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(meshtools::cross2(c.p, c.p * c.k), 0.0f) << c.p.x << "," << c.p.y << " times " << c.k;
+        EXPECT_EQ(meshtools::cross2(c.p * c.k, c.p), 0.0f) << c.p.x << "," << c.p.y << " times " << c.k;
+    }
+}
 
 TEST(ProceduralMesh, ClosedMeshesAreWatertightOutwardAndOfTheRightVolume) {
     const float kPi = 3.14159265f;
