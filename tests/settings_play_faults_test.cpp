@@ -465,6 +465,7 @@ TEST(SettingsRemoved, TheFileIsWrittenAgainWithEveryCoinOrTheLossIsCounted) {
              fs::rename(d / "other.db", d / "settings.db");
          },
          true, "replaced"},
+        {"only the lock file removed", [](const fs::path& d) { fs::remove(d / "quibbet.lock"); }, true, ""},
         {"the data folder removed and a file put in its place",
          [](const fs::path& d) {
              fs::remove_all(d);
@@ -489,7 +490,12 @@ TEST(SettingsRemoved, TheFileIsWrittenAgainWithEveryCoinOrTheLossIsCounted) {
             EXPECT_EQ(g.shown(), 15);
             c.takeAway(data);
             g.waitForRetry();
-            EXPECT_NE(g.told().find(c.told), std::string::npos) << g.told();
+            if (*c.told) {
+                EXPECT_NE(g.told().find(c.told), std::string::npos) << g.told();
+            } else {
+                EXPECT_EQ(g.told(), "") << "the file itself is still there";
+                EXPECT_TRUE(fs::exists(data / "quibbet.lock")) << "a second game would not be refused";
+            }
             g.play(kRound);
             EXPECT_EQ(g.shown(), 25);
             if (c.madeAgain) {
@@ -512,6 +518,9 @@ TEST(SettingsRemoved, TheFileIsWrittenAgainWithEveryCoinOrTheLossIsCounted) {
             EXPECT_EQ(r.store->getString("name"), "kept too");
             ++madeAgain;
             coinsThere += r.store->getInt("counter");
+        }
+        if (!*c.told) {
+            EXPECT_TRUE(asideNames(data, "replaced").empty()) << said;
         }
         if (std::string(c.told) == "replaced") {
             const auto aside = asideNames(data, "replaced");

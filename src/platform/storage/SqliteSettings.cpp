@@ -322,6 +322,16 @@ private:
         return true;
     }
 
+    void relock() {
+        auto lock = std::make_unique<FolderLock>();
+        try {
+            lock->acquire(dir_);
+            lock_ = std::move(lock);
+        } catch (const StorageError& e) {
+            std::fprintf(stderr, "%s; keeping the lock file that was removed\n", e.what());
+        }
+    }
+
     static std::string withoutPrefix(std::string m) {
         const std::string prefix = "settings: ";
         if (m.rfind(prefix, 0) == 0) m.erase(0, prefix.size());
@@ -334,7 +344,11 @@ private:
         if (!fileId_) return;  // nothing to compare with
         const auto at = fileIdAt(file_);
         const bool lockMoved = lock_ && !lock_->stillAt(dir_);
-        if (at && fileId_ && *at == *fileId_ && !lockMoved) return;
+        if (at && *at == *fileId_) {
+            // Only the lock file went: taken again, so a second game on the folder is still refused.
+            if (lockMoved) relock();
+            return;
+        }
         const char* what = at ? "replaced by another file" : "removed";
         const Values everything = listAll();
         std::fprintf(stderr,
