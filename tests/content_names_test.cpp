@@ -107,7 +107,10 @@ TEST(ContentNames, EveryEnumLikeNameIsCheckedWhenTheSceneIsBuilt) {
     const Case cases[] = {
         {with({{"type", "Image"}, {"picture", "roundrec"}}),
          "components/0/picture: unknown picture \"roundrec\" (pictures: rect, roundrect, pill, circle, ring, chip, coin, "
-         "icon:GLYPH, glyph:GLYPH; " + glyphs + ")"},
+         "icon:GLYPH, glyph:GLYPH, image:FILE.png; " + glyphs + ")"},
+        {with({{"type", "Image"}, {"picture", "image:../scenes/Menu.png"}}),
+         "components/0/picture: \"image:../scenes/Menu.png\": an image is a .png file under the content's pictures/ folder, "
+         "as image:cards/ShapeBoard.png"},
         {with({{"type", "Image"}, {"picture", "icon:hom"}}),
          "components/0/picture: unknown glyph \"hom\" in \"icon:hom\" (" + glyphs + ")"},
         {with({{"type", "Image"}, {"picture", "glyph:"}}), "components/0/picture: unknown glyph \"\" in \"glyph:\" (" + glyphs + ")"},

@@ -11,6 +11,8 @@
 //   "coin"          a gold coin with a star
 //   "icon:NAME"     a round white button with the glyph NAME on it in the UI's ink colour
 //   "glyph:NAME"    the glyph NAME alone, in white (tint it)
+//   "image:PATH"    a PNG file under the content folder's pictures/ (PATH ends in .png),
+//                   decoded once per run, off the frame where it can be
 // Glyph names: home, camera, eye, eye-off, back, next, lock, play, video, close, check, plus,
 // star, gear, coin.
 //
@@ -27,7 +29,7 @@ namespace qb {
 /// A picture name, parsed once when it is set.
 class Picture {
 public:
-    enum class Shape : std::uint8_t { Rect, RoundRect, Pill, Circle, Ring, Chip, Coin, Icon, Glyph };
+    enum class Shape : std::uint8_t { Rect, RoundRect, Pill, Circle, Ring, Chip, Coin, Icon, Glyph, File };
     enum class Glyph : std::uint8_t { None, Home, Camera, Eye, EyeOff, Back, Next, Lock, Play, Video, Close, Check, Plus, Star, Gear, Coin };
 
     Picture() = default;  // "": a plain rectangle
@@ -41,6 +43,8 @@ public:
     Shape shape() const { return shape_; }
     Glyph glyph() const { return glyph_; }
     bool plain() const { return shape_ == Shape::Rect; }
+    /// The file of an "image:" picture, relative to the content folder's pictures/ ("" otherwise).
+    std::string file() const { return shape_ == Shape::File ? name_.substr(6) : std::string(); }
 
     friend bool operator==(const Picture& a, const Picture& b) { return a.name_ == b.name_; }
     friend bool operator==(const Picture& a, const std::string& b) { return a.name_ == b; }

@@ -46,6 +46,17 @@ public:
     Drawn<glm::vec2> size{glm::vec2(100)};    // added to the anchors' span
 };
 
+/// Beside a UiRect: the rectangle the object takes instead on a screen wider than tall, so one
+/// layout serves a phone held either way (a header that stacks in portrait sits in one row).
+class LandscapeRect : public Component {
+public:
+    Drawn<glm::vec2> anchorMin{glm::vec2(0.5f)};
+    Drawn<glm::vec2> anchorMax{glm::vec2(0.5f)};
+    Drawn<glm::vec2> pivot{glm::vec2(0.5f)};
+    Drawn<glm::vec2> position{glm::vec2(0)};
+    Drawn<glm::vec2> size{glm::vec2(100)};
+};
+
 struct ScreenRect {
     glm::vec2 min{0}, max{0};
     bool contains(glm::vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= max.x && p.y <= max.y; }
@@ -75,6 +86,9 @@ public:
     Drawn<float> fillAmount{1.0f};
     /// How fillAmount crops the picture ("none" or "horizontal" in a scene file).
     Drawn<FillMethod> fillMethod{FillMethod::None};
+    /// Draws the picture at its own shape, as large as fits and centred in the rectangle (an
+    /// "image:" file at its width to height, any other picture square).
+    Drawn<bool> preserveAspect{false};
     bool raycastTarget = true;
 
     float opacity() const { return color.get().a; }

@@ -168,6 +168,17 @@ QB_REGISTER(UiRect) {
         .field("position", &UiRect::position)
         .field("size", &UiRect::size);
 }
+QB_REGISTER(LandscapeRect) {
+    t.engine()
+        .field("anchorMin", &LandscapeRect::anchorMin)
+        .field("anchorMax", &LandscapeRect::anchorMax)
+        .field("pivot", &LandscapeRect::pivot)
+        .field("position", &LandscapeRect::position)
+        .field("size", &LandscapeRect::size);
+    t.contract([](LandscapeRect& l, Contract& k) {
+        k.require(l.gameObject().getComponent<UiRect>() != nullptr, "(rect)", "a landscape rectangle stands in for a UiRect on the same object");
+    });
+}
 QB_REGISTER(Text) {
     t.engine()
         .field("text", &Text::text)
@@ -182,6 +193,7 @@ QB_REGISTER(Image) {
         .field("color", &Image::color)
         .field("fillAmount", &Image::fillAmount)
         .field("fillMethod", &Image::fillMethod)
+        .field("preserveAspect", &Image::preserveAspect)
         .field("raycastTarget", &Image::raycastTarget);
 }
 QB_REGISTER(Outline) { t.engine().field("effectColor", &Outline::effectColor).field("distance", &Outline::distance); }

@@ -1,6 +1,7 @@
 // The scene-file loader: build list, object trees, templates, shared pieces and repeats,
 // components and their fields, shared assets. A file with any problem builds nothing at all.
 #include "platform/content/Content.h"
+#include "platform/core/ImageFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -704,6 +705,19 @@ bool isSceneName(const std::string& name) {
 }
 }  // namespace
 
+namespace {
+// Decodes the "image:" pictures a file names, so reading a scene off the frame readies them too.
+void decodeImagesOf(const json& j, const std::string& contentDir) {
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        if (s.rfind("image:", 0) == 0)
+            if (auto p = Picture::parse(s)) loadImageFile(contentDir + "/pictures/" + p->file(), contentDir);
+    } else if (j.is_structured()) {
+        for (const auto& v : j) decodeImagesOf(v, contentDir);
+    }
+}
+}  // namespace
+
 SceneDoc Content::read(const std::string& name, const std::string& path) const {
     // A file of the content folder stays inside it through any link; one named from elsewhere
     // (a tool's or a test's own file) stays inside its own folder.
@@ -724,6 +738,7 @@ SceneDoc Content::read(const std::string& name, const std::string& path) const {
         if (!isPieceName(n) || !loaded.insert(n).second) continue;
         for (const std::string& u : piece(n).uses) names.insert(u);
     }
+    if (doc.errors.empty()) decodeImagesOf(doc.root, dir_);
     return doc;
 }
 

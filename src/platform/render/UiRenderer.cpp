@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/content/Content.h"
+#include "platform/core/ImageFile.h"
 #include "platform/scene/SceneHost.h"
 #include "quibbet/GameObject.h"
 #include "platform/ui/Font.h"
@@ -85,6 +87,8 @@ void pushRect(std::vector<float>& v, glm::vec2 a, glm::vec2 b, glm::vec2 ta, glm
 
 UiRenderer::~UiRenderer() {
     for (auto& [k, t] : pictures_) glDeleteTextures(1, &t.id);
+    for (auto& [k, t] : files_)
+        if (t.id) glDeleteTextures(1, &t.id);
     if (white_) glDeleteTextures(1, &white_);
     if (atlas_) glDeleteTextures(1, &atlas_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
@@ -163,6 +167,31 @@ const UiRenderer::ModeProgram& UiRenderer::use(int mode) {
     return p;
 }
 
+GLuint UiRenderer::fileTexture(const std::string& path, glm::ivec2& size) {
+    auto it = files_.find(path);
+    if (it == files_.end()) {
+        // Decoded already where the scene's file was read; a file that cannot be read draws
+        // nothing rather than failing the frame (--check and the scene build name it).
+        const auto img = loadImageFile(path, contentDir_);
+        FileTexture t;
+        if (img->ok()) {
+            glGenTextures(1, &t.id);
+            glBindTexture(GL_TEXTURE_2D, t.id);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            t.size = {img->width, img->height};
+        }
+        it = files_.emplace(path, t).first;
+    }
+    size = it->second.size;
+    return it->second.id;
+}
+
 void UiRenderer::quad(const float* verts, int count) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * 4 * sizeof(float)), verts, GL_STREAM_DRAW);
@@ -172,13 +201,28 @@ void UiRenderer::quad(const float* verts, int count) {
 
 void UiRenderer::drawImage(const Image& img, const Outline* outline, glm::vec2 min, glm::vec2 max, float scale,
                            const Look& look) {
-    const glm::vec2 size = max - min;
-    if (size.x < 0.5f || size.y < 0.5f || img.color.get().a <= 0.0f) return;
+    if (max.x - min.x < 0.5f || max.y - min.y < 0.5f || img.color.get().a <= 0.0f) return;
     float fill = 1.0f;
     if (img.fillMethod == FillMethod::Horizontal) fill = std::clamp(img.fillAmount.get(), 0.0f, 1.0f);
     if (fill <= 0.0f) return;
+    GLuint tex = 0;
+    glm::vec2 aspect(1.0f);  // the picture's own width to height
+    const Picture& picture = img.picture;
+    if (picture.shape() == Picture::Shape::File) {
+        glm::ivec2 px{0};
+        if (!(tex = fileTexture(contentDir_ + "/pictures/" + picture.file(), px))) return;
+        aspect = glm::vec2(px);
+    }
+    if (img.preserveAspect) {
+        const glm::vec2 room = max - min;
+        const float k = std::min(room.x / aspect.x, room.y / aspect.y);
+        const glm::vec2 c = (min + max) * 0.5f, half = aspect * k * 0.5f;
+        min = c - half;
+        max = c + half;
+    }
+    const glm::vec2 size = max - min;
     const int w = static_cast<int>(std::ceil(size.x)), h = static_cast<int>(std::ceil(size.y));
-    const GLuint tex = pictureTexture(img.picture, w, h, scale);
+    if (!tex) tex = pictureTexture(picture, w, h, scale);
     glBindTexture(GL_TEXTURE_2D, tex);
     std::vector<float> v;
     const glm::vec2 end(min.x + size.x * fill, max.y);
@@ -278,7 +322,7 @@ int UiRenderer::render(SceneHost& e, glm::ivec2 size) {
     ++frame_;
     draws_ = 0;
     screen_ = glm::vec2(size);
-    (void)e;
+    contentDir_ = e.content().dir();
     const std::vector<Ui::Placed>& order = Ui::layout(screen_);
     current_ = -1;
     for (bool& set : frameSet_) set = false;

@@ -39,6 +39,8 @@ private:
         std::uint64_t lastUsed = 0;
     };
     GLuint pictureTexture(const Picture& picture, int w, int h, float unit);
+    /// The texture of an "image:" picture and its size; 0 while it cannot be drawn.
+    GLuint fileTexture(const std::string& path, glm::ivec2& size);
     /// How a held button draws what is on it: shrunk towards its centre by `scale`, rgb times `shade`.
     struct Look {
         glm::vec2 centre{0};
@@ -65,6 +67,12 @@ private:
     std::uint32_t atlasRevision_ = ~0u;
     glm::vec2 screen_{1, 1};
     std::map<std::tuple<Picture::Shape, Picture::Glyph, int, int, int>, Texture> pictures_;
+    struct FileTexture {
+        GLuint id = 0;
+        glm::ivec2 size{0};
+    };
+    std::map<std::string, FileTexture> files_;  // kept for the run: a few small card pictures
+    std::string contentDir_;  // the running content's folder
     std::uint64_t frame_ = 0;
     int draws_ = 0;
 };

@@ -277,6 +277,17 @@ std::optional<Picture> Picture::parse(const std::string& name, std::string* why)
             p.shape_ = k.shape;
             return p;
         }
+    if (name.rfind("image:", 0) == 0) {
+        const std::string file = name.substr(6);
+        const bool ok = file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0 && file[0] != '/' &&
+                        file.find("..") == std::string::npos && file.find('\\') == std::string::npos;
+        if (!ok) {
+            if (why) *why = "\"" + name + "\": an image is a .png file under the content's pictures/ folder, as image:cards/ShapeBoard.png";
+            return std::nullopt;
+        }
+        p.shape_ = Shape::File;
+        return p;
+    }
     const std::pair<const char*, Shape> prefixed[] = {{"icon:", Shape::Icon}, {"glyph:", Shape::Glyph}};
     for (const auto& [prefix, shape] : prefixed) {
         const std::string pre = prefix;
@@ -290,7 +301,7 @@ std::optional<Picture> Picture::parse(const std::string& name, std::string* why)
         return std::nullopt;
     }
     if (why)
-        *why = "unknown picture \"" + name + "\" (pictures: rect, roundrect, pill, circle, ring, chip, coin, icon:GLYPH, glyph:GLYPH; glyphs: " +
+        *why = "unknown picture \"" + name + "\" (pictures: rect, roundrect, pill, circle, ring, chip, coin, icon:GLYPH, glyph:GLYPH, image:FILE.png; glyphs: " +
                pictures::glyphNames() + ")";
     return std::nullopt;
 }

@@ -44,14 +44,37 @@ void ScrollGrid::layout() {
 
     const float minCell = e->dpToPixels(minCellDp) / scale;
     const float avail = std::max(viewSize.x - 2 * padding.x, 0.0f);
-    const float w = std::max(std::min(cellSize.x, avail), minCell);
-    const float h = std::max(cellSize.y * w / std::max(cellSize.x, 1.0f), minCell);
-    columns_ = std::max(1, static_cast<int>(std::floor((avail + spacing.x) / (w + spacing.x))));
+    float w = std::max(std::min(cellSize.x, avail), minCell);
+    if (minCellWidth > 0.0f) {
+        // As many columns as keep minCellWidth, at least minColumns where a finger-sized cell
+        // still fits that many; the cells then share the row, up to their full size.
+        const auto across = [&](float cw) { return static_cast<int>(std::floor((avail + spacing.x) / (cw + spacing.x))); };
+        columns_ = std::max({1, across(minCellWidth), std::min(minColumns, across(minCell))});
+        w = std::max(std::min(cellSize.x, (avail - (columns_ - 1) * spacing.x) / columns_), minCell);
+    } else {
+        columns_ = std::max(1, static_cast<int>(std::floor((avail + spacing.x) / (w + spacing.x))));
+    }
+    float h = std::max(cellSize.y * w / std::max(cellSize.x, 1.0f), minCell);
 
     std::vector<GameObject*> cells;
     for (auto& c : gameObject().children())
         if (c->activeSelf() && c->getComponent<UiRect>()) cells.push_back(c.get());
     const int rows = (static_cast<int>(cells.size()) + columns_ - 1) / columns_;
+    if (fitRows && rows > 0) {
+        // The nearest whole number of rows the view holds at rest, if the cells need give by
+        // at most a fifth of their height for it.
+        const float room = viewSize.y - 2 * padding.y + spacing.y;
+        const float fits = room / (h + spacing.y);
+        for (float k : {std::round(fits), std::floor(fits), std::ceil(fits)}) {
+            if (k < 1.0f) continue;
+            const float fitted = room / k - spacing.y;
+            if (fitted >= std::max(h * 0.8f, minCell) && fitted <= h * 1.2f) {
+                h = fitted;
+                break;
+            }
+        }
+    }
+    cell_ = {w, h};
     const float contentH = 2 * padding.y + rows * h + std::max(rows - 1, 0) * spacing.y;
     maxScroll_ = std::max(contentH - viewSize.y, 0.0f);
     scroll_ = std::clamp(scroll_, 0.0f, maxScroll_);
@@ -141,10 +164,14 @@ QB_REGISTER(ScrollGrid) {
         .field("spacing", &ScrollGrid::spacing)
         .field("padding", &ScrollGrid::padding)
         .field("minCellDp", &ScrollGrid::minCellDp, optional().notBelow(48, "cells of less than 48 dp are too small for a finger"))
+        .field("minCellWidth", &ScrollGrid::minCellWidth, optional().notBelow(0, "must not be negative"))
+        .field("minColumns", &ScrollGrid::minColumns, optional().notBelow(1, "must be at least 1"))
+        .field("fitRows", &ScrollGrid::fitRows)
         .field("dragThreshold", &ScrollGrid::dragThreshold)
         .field("wheelStep", &ScrollGrid::wheelStep, optional().above(0, "must be greater than 0"));
     t.contract([](ScrollGrid& g, Contract& k) {
         k.require(g.gameObject().getComponent<UiRect>() != nullptr, "(viewport)", "the grid's object needs a UiRect: its rectangle is the viewport");
+        k.require(g.minCellWidth <= g.cellSize.x, "minCellWidth", "must not be more than cellSize's width");
     });
 }
 

@@ -54,23 +54,29 @@ Canvas* canvasOf(const GameObject& o) {
 }
 
 namespace {
-// Rectangle in canvas units, inside the canvas's own rectangle `root`.
-ScreenRect canvasRect(const GameObject& o, const ScreenRect& root) {
-    if (o.getComponent<Canvas>() || !o.parent()) return root;
-    const ScreenRect parent = canvasRect(*o.parent(), root);
-    const UiRect* r = o.getComponent<UiRect>();
-    if (!r) return parent;
+template <class R>
+ScreenRect placeIn(const ScreenRect& parent, const R& r) {
     const glm::vec2 psize = parent.max - parent.min;
-    const glm::vec2 amin = parent.min + r->anchorMin * psize;
-    const glm::vec2 amax = parent.min + r->anchorMax * psize;
-    const glm::vec2 size = (amax - amin) + r->size;
-    const glm::vec2 pivotPoint = amin + (amax - amin) * r->pivot + r->position;
+    const glm::vec2 amin = parent.min + r.anchorMin.get() * psize;
+    const glm::vec2 amax = parent.min + r.anchorMax.get() * psize;
+    const glm::vec2 size = (amax - amin) + r.size.get();
+    const glm::vec2 pivotPoint = amin + (amax - amin) * r.pivot.get() + r.position.get();
     ScreenRect out;
-    out.min = pivotPoint - size * r->pivot;
+    out.min = pivotPoint - size * r.pivot.get();
     out.max = out.min + size;
     return out;
 }
 
+// Rectangle in canvas units, inside the canvas's own rectangle `root`.
+ScreenRect canvasRect(const GameObject& o, const ScreenRect& root, bool landscape) {
+    if (o.getComponent<Canvas>() || !o.parent()) return root;
+    const ScreenRect parent = canvasRect(*o.parent(), root, landscape);
+    const UiRect* r = o.getComponent<UiRect>();
+    if (!r) return parent;
+    if (landscape)
+        if (const auto* l = o.getComponent<LandscapeRect>(); l && l->enabled()) return placeIn(parent, *l);
+    return placeIn(parent, *r);
+}
 }  // namespace
 
 namespace {
@@ -101,7 +107,7 @@ ScreenRect screenRect(const GameObject& o, glm::vec2 screen) {
     Canvas* c = canvasOf(o);
     if (!c) return {};
     const float s = c->scaleFor(screen);
-    const ScreenRect r = canvasRect(o, rootRect(*c, screen, s));
+    const ScreenRect r = canvasRect(o, rootRect(*c, screen, s), screen.x > screen.y);
     return {r.min * s, r.max * s};
 }
 
@@ -168,6 +174,7 @@ struct Cache {
     std::uint64_t structure = 0;
     std::vector<Tree> trees;            // in the order of the live components
     std::vector<const UiRect*> rects;   // per node of every tree, in turn
+    std::vector<const LandscapeRect*> landscape;  // beside each rect, where there is one
     std::vector<const ScrollGrid*> grids;
     std::vector<std::size_t> firstNode;  // per tree, its first index in rects and grids
     // The layout for the drawn revision and screen below.
@@ -187,6 +194,7 @@ Cache& cache() {
 void rebuildTrees(Cache& c, SceneHost& e) {
     c.trees.clear();
     c.rects.clear();
+    c.landscape.clear();
     c.grids.clear();
     c.firstNode.clear();
     for (auto& comp : e.liveComponents()) {
@@ -198,6 +206,7 @@ void rebuildTrees(Cache& c, SceneHost& e) {
         c.firstNode.push_back(c.rects.size());
         for (const TreeNode& n : t.nodes) {
             c.rects.push_back(n.object->getComponent<UiRect>());
+            c.landscape.push_back(n.object->getComponent<LandscapeRect>());
             c.grids.push_back(n.object->getComponent<ScrollGrid>());
         }
         c.trees.push_back(std::move(t));
@@ -239,13 +248,8 @@ void relayout(Cache& c, glm::vec2 screen) {
                 const ScreenRect parent = units[static_cast<std::size_t>(n.parent)];
                 units[i] = parent;
                 if (const UiRect* r = c.rects[base + i]) {
-                    const glm::vec2 psize = parent.max - parent.min;
-                    const glm::vec2 amin = parent.min + r->anchorMin * psize;
-                    const glm::vec2 amax = parent.min + r->anchorMax * psize;
-                    const glm::vec2 size = (amax - amin) + r->size;
-                    const glm::vec2 pivotPoint = amin + (amax - amin) * r->pivot + r->position;
-                    units[i].min = pivotPoint - size * r->pivot;
-                    units[i].max = units[i].min + size;
+                    const LandscapeRect* l = c.landscape[base + i];
+                    units[i] = l && l->enabled() && screen.x > screen.y ? placeIn(parent, *l) : placeIn(parent, *r);
                 }
             }
             p.rect = {units[i].min * p.scale, units[i].max * p.scale};
