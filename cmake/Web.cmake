@@ -20,7 +20,7 @@ set(WEB_LINK_OPTIONS -fexceptions -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -s
 # pictures, the SQLite settings file, the process spawner and the command-line program.
 file(GLOB_RECURSE PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
-  "/src/platform/(app/(Window|WindowX11|Program|Demo)|audio/SdlAudio|input/SdlInput|render/Offscreen|storage/(SqliteSettings|SqliteFile|SettingsRecovery|FolderLock|Checkpointer|SleepBudget)|services/SystemLinks)\\.cpp$")
+  "/src/platform/(app/(Window|WindowX11|Program|Demo|CardRender)|audio/SdlAudio|input/SdlInput|render/Offscreen|storage/(SqliteSettings|SqliteFile|SettingsRecovery|FolderLock|Checkpointer|SleepBudget)|services/SystemLinks)\\.cpp$")
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "/src/platform/web/")
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS

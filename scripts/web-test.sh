@@ -14,3 +14,4 @@ echo "== the unit tests as wasm under node"
 timeout 600 node --no-experimental-fetch build-web/quibbet_web_tests.cjs --gtest_brief=1
 # Bounded: the whole run takes about a minute here.
 timeout 300 node tests/web/browser_test.mjs build-web/site
+timeout 300 node tests/web/menu_test.mjs build-web/site build-web/menu-360x800.png

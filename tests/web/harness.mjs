@@ -44,17 +44,17 @@ export const phone = {viewport: {width: 360, height: 640}, deviceScaleFactor: 2,
 
 /// Chromium on a phone's viewport. With `profile` (a folder), a persistent context, as an
 /// installed app has (installability, the offline worker); `init` runs before each page's own
-/// scripts (stubs of the browser's storage or vibration).
-export async function openPhone({profile = null, init = null} = {}) {
+/// scripts (stubs of the browser's storage or vibration); `viewport` another phone's size.
+export async function openPhone({profile = null, init = null, viewport = phone.viewport} = {}) {
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=user-gesture-required"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // chromium refuses root otherwise
   let browser, context;
   if (profile) {
-    context = await chromium.launchPersistentContext(profile, {executablePath: chromiumPath(), headless: true, args, ...phone});
+    context = await chromium.launchPersistentContext(profile, {executablePath: chromiumPath(), headless: true, args, ...phone, viewport});
     browser = {close: () => context.close()};
   } else {
     browser = await chromium.launch({executablePath: chromiumPath(), headless: true, args});
-    context = await browser.newContext(phone);
+    context = await browser.newContext({...phone, viewport});
   }
   if (init) await context.addInitScript(init);
   const refused = [];

@@ -13,6 +13,7 @@ const char* usageText() {
            "               [--size WxH] [--dpi N] [--data-dir DIR] [--seed N]\n"
            "       quibbet --headless --demo [--screenshot PREFIX] [--size WxH] [--data-dir DIR]\n"
            "       quibbet --check\n"
+           "       quibbet --card-pictures [--content DIR]\n"
            "options:\n"
            "  --scene NAME       open this scene of the build list (default: the menu)\n"
            "  --headless         run without a window, driven by --script\n"
@@ -28,6 +29,7 @@ const char* usageText() {
            "  --ads test         the offline placeholder ads (also drawn in headless pictures)\n"
            "  --check            validate every scene of the build list and exit\n"
            "  --list-keys        print the component, field and operation names content may use, and exit\n"
+           "  --card-pictures    render each toy's menu card picture into the content's pictures/cards/ and exit\n"
            "  --quit-after-frames N    the window closes itself after N frames\n"
            "  --quit-after-seconds S   the window closes itself after S seconds\n";
 }
@@ -105,6 +107,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
         else if (a == "--check") c.check = true;
         else if (a == "--list-keys") c.listKeys = true;
         else if (a == "--demo") c.demo = true;
+        else if (a == "--card-pictures") c.cardPictures = true;
         else if (a == "--help" || a == "-h") c.help = true;
         else if (takesValue(a)) {
             if (i + 1 >= argc) {

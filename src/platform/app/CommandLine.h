@@ -13,6 +13,7 @@ struct CommandLine {
     bool check = false;
     bool listKeys = false;
     bool demo = false;
+    bool cardPictures = false;
     bool help = false;
     std::string scene;
     std::string script;

@@ -92,6 +92,7 @@ int runProgramOrThrow(int argc, const char* const* argv) {
         return 0;
     }
     if (cl->check) return checkContent(cl->contentDir.empty() ? QUIBBET_CONTENT_DIR : cl->contentDir) == 0 ? 0 : 1;
+    if (cl->cardPictures) return makeCardPictures(cl->contentDir.empty() ? QUIBBET_CONTENT_DIR : cl->contentDir);
     if (cl->headless) return cl->demo ? runDemo(*cl) : runHeadless(*cl);
     bool noDisplay = false;
     const int rc = runWindow(*cl, noDisplay);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/app/CommandLine.h"
 #include "platform/app/Engine.h"
@@ -16,6 +17,12 @@ void markProgramStart();
 /// Validates every scene of the build list and every resource; prints each problem.
 /// Returns the number of problems.
 int checkContent(const std::string& contentDir);
+/// `--card-pictures`: renders the menu's card picture of every toy and its stamp into the
+/// content folder's pictures/cards/. Returns the exit code.
+int makeCardPictures(const std::string& contentDir);
+/// A toy's card picture as --card-pictures makes it, straight-alpha RGBA rows of
+/// cards::kPictureSize squared, written nowhere. "" or why it could not be made.
+std::string renderCardPicture(const std::string& contentDir, const std::string& scene, std::vector<std::uint8_t>& rgba);
 
 /// Engine options from the command line (content folder, data folder, seed, size).
 EngineOptions engineOptions(const CommandLine& cl);

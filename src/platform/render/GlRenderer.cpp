@@ -516,7 +516,7 @@ void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
+    glClearColor(0, 0, 0, background_ ? 1.0f : 0.0f);
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -535,7 +535,7 @@ void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
         drawPass(e, f, f.opaque, false);
         glDisable(GL_CULL_FACE);
         // The background at the far plane fills only what the opaque meshes left.
-        drawBackground(f.bgTop, f.bgBottom);
+        if (background_) drawBackground(f.bgTop, f.bgBottom);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -544,7 +544,7 @@ void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
         glDepthMask(GL_TRUE);
         glBindVertexArray(0);
         dropUnusedMeshes();
-    } else {
+    } else if (background_) {
         drawBackground(f.bgTop, f.bgBottom);
     }
     stats_.gpuMeshes = meshes_.size();

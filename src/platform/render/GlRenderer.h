@@ -46,6 +46,9 @@ public:
 
     /// Draws one frame of `e` into the bound framebuffer, `size` pixels.
     void render(SceneHost& e, glm::ivec2 size);
+    /// Off: the camera's background is left out and what no mesh covers stays transparent
+    /// (its lighting still comes from the background, so the board looks as in its scene).
+    void setBackground(bool on) { background_ = on; }
 
     struct Stats {
         int meshDraws = 0;
@@ -111,6 +114,7 @@ private:
     static constexpr int kPatterns = 7;  // Material::Pattern's values
     static constexpr int kPrograms = kPatterns * (kMaxPointLights + 1);
     MeshProgram programs_[kPrograms];  // by pattern, then by number of point lights
+    bool background_ = true;
     GLuint backgroundProgram_ = 0, emptyVao_ = 0;
     GLint bgTop_ = -1, bgBottom_ = -1, bgSize_ = -1;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;

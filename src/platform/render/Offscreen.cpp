@@ -1,5 +1,6 @@
 #include "platform/render/Offscreen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -206,6 +207,19 @@ void RenderTarget::resolveInto(GLuint fbo) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 }
 
+void RenderTarget::readRgba(std::vector<std::uint8_t>& rgba) {
+    resolve();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    const auto w = static_cast<std::size_t>(size_.x), h = static_cast<std::size_t>(size_.y);
+    std::vector<std::uint8_t> up(w * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size_.x, size_.y, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+    rgba.resize(w * h * 4);
+    for (std::size_t y = 0; y < h; ++y)  // GL's first row is the bottom
+        std::copy_n(&up[(h - 1 - y) * w * 4], w * 4, &rgba[y * w * 4]);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+}
+
 void RenderTarget::read(std::vector<std::uint8_t>& rgb) {
     resolve();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
@@ -277,8 +291,9 @@ std::string renderOffscreen(SceneHost& e, glm::ivec2 size, std::vector<std::uint
     return "";
 }
 
-std::string writePng(const std::string& file, int width, int height, const std::vector<std::uint8_t>& rgb) {
-    if (width <= 0 || height <= 0 || rgb.size() < static_cast<std::size_t>(width) * height * 3)
+namespace {
+std::string writePngRows(const std::string& file, int width, int height, int channels, const std::vector<std::uint8_t>& px) {
+    if (width <= 0 || height <= 0 || px.size() < static_cast<std::size_t>(width) * height * channels)
         return "no picture to write to " + file;
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(file).parent_path();
@@ -287,10 +302,34 @@ std::string writePng(const std::string& file, int width, int height, const std::
     // Encoded in memory and written by our own call, which sees a write or a close that fails.
     std::string png;
     const auto collect = [](void* to, void* data, int size) { static_cast<std::string*>(to)->append(static_cast<const char*>(data), size); };
-    if (!stbi_write_png_to_func(collect, &png, width, height, 3, rgb.data(), width * 3))
+    if (!stbi_write_png_to_func(collect, &png, width, height, channels, px.data(), width * channels))
         return "cannot write " + file + ": the picture could not be encoded";
     if (const std::string why = writeWholeFile(file, png); !why.empty()) return "cannot write " + file + ": " + why;
     return "";
+}
+}  // namespace
+
+std::string renderMeshesOffscreen(SceneHost& e, glm::ivec2 size, std::vector<std::uint8_t>& rgba) {
+    Offscreen& o = offscreen();
+    if (!o.renderer) return o.error;
+    if (!o.context->makeCurrent()) return eglErrorText("eglMakeCurrent");
+    const std::string why = o.target->bind(size);
+    if (!why.empty()) return why;
+    o.renderer->setBackground(false);
+    o.renderer->render(e, size);
+    o.renderer->setBackground(true);
+    o.target->readRgba(rgba);
+    const std::string glErr = gl::takeError();
+    if (!glErr.empty()) return "drawing failed: " + glErr;
+    return "";
+}
+
+std::string writePng(const std::string& file, int width, int height, const std::vector<std::uint8_t>& rgb) {
+    return writePngRows(file, width, height, 3, rgb);
+}
+
+std::string writePngRgba(const std::string& file, int width, int height, const std::vector<std::uint8_t>& rgba) {
+    return writePngRows(file, width, height, 4, rgba);
 }
 
 }  // namespace qb

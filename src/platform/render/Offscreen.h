@@ -55,6 +55,8 @@ public:
     void resolveInto(GLuint fbo);
     /// Resolves the samples and reads RGB rows, the top row first.
     void read(std::vector<std::uint8_t>& rgb);
+    /// The same with alpha: RGBA rows, the top row first, as drawn (premultiplied).
+    void readRgba(std::vector<std::uint8_t>& rgba);
     glm::ivec2 size() const { return size_; }
 
 private:
@@ -67,11 +69,15 @@ private:
 /// Draws the current frame of `e` at `size` pixels in the process's offscreen context (made on
 /// first use) and reads it back as RGB rows, top first. "" or why it failed.
 std::string renderOffscreen(SceneHost& e, glm::ivec2 size, std::vector<std::uint8_t>& rgb);
+/// The scene's meshes alone (no background, no UI) as premultiplied RGBA rows, top first.
+std::string renderMeshesOffscreen(SceneHost& e, glm::ivec2 size, std::vector<std::uint8_t>& rgba);
 
 /// Whether offscreen pictures can be made on this machine; `why` says why not.
 bool offscreenAvailable(std::string& why);
 
 /// Writes 8-bit RGB rows (top first) as a PNG. "" or why it failed.
 std::string writePng(const std::string& file, int width, int height, const std::vector<std::uint8_t>& rgb);
+/// The same for 8-bit RGBA rows with straight (not premultiplied) alpha.
+std::string writePngRgba(const std::string& file, int width, int height, const std::vector<std::uint8_t>& rgba);
 
 }  // namespace qb
