@@ -20,16 +20,14 @@ bool isUnder(const qb::GameObject& o, const qb::GameObject& ancestor) {
 }  // namespace
 
 QB_REGISTER(ChromeToggle) {
-    t.field("UIparent", &ChromeToggle::UIparent)
-        .field("hideuiButton", &ChromeToggle::hideuiButton)
-        .field("showuibutton", &ChromeToggle::showuibutton);
+    t.field("UIparent", &ChromeToggle::UIparent, qb::required("must name a scene object"))
+        .field("hideuiButton", &ChromeToggle::hideuiButton, qb::required("must name a scene object"))
+        .field("showuibutton", &ChromeToggle::showuibutton, qb::required("must name a scene object"));
     t.op("HideShowUI", &ChromeToggle::HideShowUI);
     t.contract([](ChromeToggle& c, qb::Contract& k) {
-        const std::pair<const char*, const qb::ObjectRef*> objs[] = {
-            {"UIparent", &c.UIparent}, {"hideuiButton", &c.hideuiButton}, {"showuibutton", &c.showuibutton}};
-        for (auto& [name, r] : objs) k.require(static_cast<bool>(*r), name, "must name a scene object");
-        for (auto& [name, r] : objs)
-            if (*r && c.UIparent && r != &c.UIparent)
-                k.require(!isUnder(**r, *c.UIparent), name, "must sit outside UIparent, or the eye hides itself");
+        if (!k.holds(c.UIparent)) return;
+        for (const qb::ObjectRef* r : {&c.hideuiButton, &c.showuibutton})
+            if (k.holds(*r))
+                k.require(!isUnder(**r, *c.UIparent), k.name(*r), "must sit outside UIparent, or the eye hides itself");
     });
 }
