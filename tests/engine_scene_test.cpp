@@ -411,6 +411,7 @@ TEST_F(EngineScene, DestroyHappensAtTheEndOfTheFrame) {
     frames(1);
     gSceneEvents.clear();
     const qb::ObjectRef local = at("Local")->ref();
+    EXPECT_EQ(e.findActive("Local"), at("Local"));  // an answer kept must not outlive the object
     e.destroy(*at("Local"));
     EXPECT_TRUE(local);
     frames(1);
@@ -431,6 +432,14 @@ TEST_F(EngineScene, FindActiveSkipsInactiveSubtrees) {
     at("Board[0]")->setActive(false);
     EXPECT_EQ(e.findActive("Lid"), nullptr);
     EXPECT_EQ(e.findActive("Board"), at("Board[1]"));
+    // Renamed, or a new object of the name: the next lookup sees it.
+    qb::GameObject* second = at("Board[1]");
+    second->setName("Plank");
+    EXPECT_EQ(e.findActive("Board"), nullptr);
+    EXPECT_EQ(e.findActive("Plank"), second);
+    qb::GameObject* token = e.instantiateResource("SceneToken");
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(e.findActive("Token"), token);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ public:
     GameObject& operator=(const GameObject&) = delete;
 
     const std::string& name() const { return name_; }
-    void setName(const std::string& n) { name_ = n; }
+    void setName(const std::string& n);
     const std::string& tag() const { return tag_; }
     void setTag(const std::string& t) { tag_ = t; }
     bool compareTag(const std::string& t) const { return tag_ == t; }

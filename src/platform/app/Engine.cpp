@@ -546,6 +546,12 @@ void Engine::processDestroys() {
 }
 
 GameObject* Engine::findActive(const std::string& name) const {
+    // The answer changes only with the tree: what is in it, what is shown, what is named so.
+    if (foundVersion_ != sceneStructureVersion()) {
+        found_.clear();
+        foundVersion_ = sceneStructureVersion();
+    }
+    if (auto it = found_.find(name); it != found_.end()) return it->second;
     GameObject* found = nullptr;
     walkRunning([&](GameObject& o) {
         if (!o.activeSelf() || o.isDestroyed()) return Walk::Over;
@@ -553,6 +559,7 @@ GameObject* Engine::findActive(const std::string& name) const {
         found = &o;
         return Walk::Stop;
     });
+    found_.emplace(name, found);
     return found;
 }
 

@@ -27,6 +27,12 @@ GameObject::~GameObject() = default;
 
 ObjectPtr GameObject::create(const std::string& name) { return ObjectPtr(new GameObject(name)); }
 
+void GameObject::setName(const std::string& n) {
+    if (name_ == n) return;
+    name_ = n;
+    bumpSceneStructure();  // lookups by name answer from the tree as it stands
+}
+
 bool GameObject::activeInHierarchy() const {
     for (const GameObject* o = this; o; o = o->parent_)
         if (!o->activeSelf_) return false;
