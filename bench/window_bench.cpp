@@ -183,26 +183,50 @@ void BM_WindowIdleCpuShare(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowIdleCpuShare)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
+// The wall time a child's first frame was on screen, from the launch: the bare window prints it,
+// the game's timing line gives the program's start and the scene frame's time from there.
+double unixNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
+double bareFromLaunchMs(const std::string& text, double launched) {
+    const auto at = text.find("at unix ");
+    return at == std::string::npos ? -1.0 : (std::atof(text.c_str() + at + 8) - launched) * 1000.0;
+}
+double sceneFromLaunchMs(const std::string& text, double launched) {
+    const auto line = text.find("timing:");
+    const auto scene = text.find(", scene frame ", line);
+    const auto origin = text.find("start at unix ", line);
+    if (line == std::string::npos || scene == std::string::npos || origin == std::string::npos) return -1.0;
+    const double start = std::atof(text.c_str() + origin + 14);
+    return (start - launched) * 1000.0 + std::atof(text.c_str() + scene + 14);
+}
+
+// The board itself on screen, from the launch of the process (exec and the libraries count),
+// next to the bare window's one cleared frame, alternating; the loading panel's time is the
+// game's first frame. Goals: the board within 1.2x, the panel under 300 ms.
 void BM_WindowFirstFrameNextToBareWindow(benchmark::State& state) {
     if (!haveDisplay(state)) return;
     const std::string data = (fs::temp_directory_path() / "quibbet-window-bench").string();
+    setenv("QUIBBET_TIMING", "1", 1);
     double bare = 0, full = 0, scene = 0;
     int n = 0;
     for (auto _ : state) {
         int status = 0;
+        double launched = unixNow();
         Child b = spawn({bareWindow()});
-        const double bareMs = firstFrameMs(finish(b, status));
-        Child g = spawn({game(), "--scene", "ShapeBoard", "--data-dir", data, "--quit-after-frames", "1"});
+        const double bareMs = bareFromLaunchMs(finish(b, status), launched);
+        launched = unixNow();
+        Child g = spawn({game(), "--scene", "ShapeBoard", "--data-dir", data, "--ads", "none", "--quit-after-frames", "1"});
         const std::string text = finish(g, status);
-        const double fullMs = firstFrameMs(text), sceneMs = sceneFrameMs(text);
+        const double sceneMs = sceneFromLaunchMs(text, launched);
+        const double fullMs = firstFrameMs(text) + (sceneMs - sceneFrameMs(text));  // the same origin
         if (bareMs <= 0 || fullMs <= 0 || sceneMs <= 0) return state.SkipWithError("a window run printed no first-frame time");
         bare += bareMs;
         full += fullMs;
         scene += sceneMs;
         ++n;
     }
+    unsetenv("QUIBBET_TIMING");
     state.counters["bare_ms"] = bare / n;
-    state.counters["game_ms"] = full / n;
+    state.counters["game_ms"] = full / n;     // the loading panel
     state.counters["scene_ms"] = scene / n;  // the board itself, drawn behind the loading panel
     state.counters["ratio"] = scene / bare;
     state.counters["goal"] = 1.2;

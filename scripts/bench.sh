@@ -131,4 +131,55 @@ if notes:
     print()
     for n in notes:
         print(n)
+
+# The performance goals, one line each: the figure against its reference from the same run.
+every = {}
+for name in ["engine_bench", "render_bench", "window_bench"]:
+    path = os.path.join(out, name + ".json")
+    try:
+        with open(path) as f:
+            for b in json.load(f).get("benchmarks", []):
+                if b.get("run_type") != "aggregate" and not b.get("error_occurred"):
+                    every[re.sub(r"/(min_time|iterations|real_time|manual_time)[^/]*", "", b["name"])] = b
+    except (OSError, ValueError):
+        pass
+def family(prefix, suffix=""):
+    return {k[len(prefix):-len(suffix) if suffix else None]: v for k, v in every.items()
+            if k.startswith(prefix) and k.endswith(suffix) and "/" not in k[len(prefix):len(k) - len(suffix)]}
+goals = []
+def worst(label, rows, value, ref, goal, unit):
+    if not rows:
+        goals.append((label, "not measured", "", f"<= {goal:g}x", ""))
+        return
+    ratios = {k: value(b) / ref(b) for k, b in rows.items() if ref(b)}
+    met = sum(1 for r in ratios.values() if r <= goal)
+    top = max(ratios, key=ratios.get)
+    figure = f"worst {top}: {value(rows[top]):.3g} {unit} against {ref(rows[top]):.3g} {unit}; met in {met} of {len(ratios)}"
+    goals.append((label, figure, f"{ratios[top]:.3g}x", f"<= {goal:g}x", "met" if met == len(ratios) else "MISSED"))
+worst("frame with a press, per scene", family("BM_FrameWithAPressEveryFrame/"), lambda b: b["frame_us"], lambda b: 15.0, 1.0, "us")
+worst("paying press, per scene", family("BM_PayingPress/"), lambda b: b["frame_us"], lambda b: 15.0, 1.0, "us")
+worst("frame in which only a finger moves", family("BM_FrameWithOnlyAPointerMoving/"), lambda b: b["frame_us"], lambda b: 5.0, 1.0, "us")
+grow = {k: v for k, v in every.items() if k.startswith("BM_PressFrameAsTheBoardGrows/")}
+if "BM_PressFrameAsTheBoardGrows/16" in grow and "BM_PressFrameAsTheBoardGrows/1" in grow:
+    one = grow["BM_PressFrameAsTheBoardGrows/1"]["frame_us"]
+    worst("press frame as the board grows, 16x", {"16x": grow["BM_PressFrameAsTheBoardGrows/16"]},
+          lambda b: b["frame_us"], lambda b: one, 1.5, "us")
+else:
+    worst("press frame as the board grows, 16x", {}, None, None, 1.5, "")
+worst("render per scene at 720x1280 against a bare clear", family("BM_RenderSceneNextToBareClear/"),
+      lambda b: b["frame_ms"], lambda b: b["bare_ms"], 3.0, "ms")
+worst("render per scene at 1080x2400 against a bare clear", family("BM_RenderSceneNextToBareClear/", "/1080x2400"),
+      lambda b: b["frame_ms"], lambda b: b["bare_ms"], 3.0, "ms")
+ff = every.get("BM_WindowFirstFrameNextToBareWindow")
+worst("the board's first frame in the window against a bare window", {"ShapeBoard": ff} if ff else {},
+      lambda b: b["scene_ms"], lambda b: b["bare_ms"], 1.2, "ms")
+idle = every.get("BM_WindowIdleCpuShare")
+cpu = {k[:-len("_cpu_percent")]: {"v": v} for k, v in (idle or {}).items()
+       if k.endswith("_cpu_percent") and k != "worst_cpu_percent"}
+worst("idle CPU of the window, per scene", cpu, lambda b: b["v"], lambda b: 0.3, 1.0, "%")
+print()
+print("goals")
+w = [max(len(g[i]) for g in goals) for i in range(5)]
+for g in goals:
+    print(f"  {g[0]:<{w[0]}}  {g[2]:>{w[2]}}  {g[3]:<{w[3]}}  {g[4]:<{w[4]}}  {g[1]}")
 PY

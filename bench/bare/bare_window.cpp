@@ -3,7 +3,7 @@
 // frame resolved into the window and shown. It links SDL and GLES only, so its start-up costs no
 // more than theirs (a benchmark binary that links the engine pays the engine's start-up too).
 //
-//     bare_window [--hold]   prints "bare window: first frame N ms after start"
+//     bare_window [--hold]   prints "bare window: first frame N ms after start, at unix T s"
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     }
     SDL_GL_SwapWindow(w);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("bare window: first frame %.0f ms after start\n", ms);
+    const double unix = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    // The wall time too, so a watcher can count from the launch (exec and loading the libraries).
+    std::printf("bare window: first frame %.0f ms after start, at unix %.6f s\n", ms, unix);
     std::fflush(stdout);
     if (hold) SDL_Delay(1500);  // for a watcher outside to see it
     glDeleteRenderbuffers(2, rb);

@@ -352,6 +352,8 @@ public:
         // The clock starts one step back, so the first frame is stepped and drawn at once.
         updateSize();
         xConnection_ = x11ConnectionOf(w.window);
+        // The scene's first frame in its steps, for the timing line; later frames mark nothing.
+        renderer_.setStepMarks([this](const char* step) { timing_.mark(step); });
     }
 
     void run() {
@@ -467,7 +469,7 @@ private:
 
     bool stepFrame() {
         e_.step(ScriptRunner::kStep);  // exactly the step of headless runs
-        ++stepped_;
+        if (++stepped_ == 1) timing_.mark("scene stepped");
         if (hooks_.stepped) hooks_.stepped(e_);
         if (cl_.quitAfterFrames > 0 && stepped_ >= static_cast<std::uint64_t>(cl_.quitAfterFrames)) running_ = false;
         return running_;
@@ -481,6 +483,7 @@ private:
                 std::cerr << "quibbet: drawing without smooth edges: " << why << '\n';
                 targetFailed_ = true;
             }
+            if (sceneFrameMs_ < 0) timing_.mark("target");
         }
         if (targetFailed_) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -501,6 +504,7 @@ private:
         ++drawn_;
         if (sceneFrameMs_ < 0) {
             sceneFrameMs_ = timing_.mark("scene frame");
+            renderer_.setStepMarks(nullptr);
             if (const char* t = std::getenv("QUIBBET_TIMING"); t && *t && std::strcmp(t, "0") != 0)
                 std::cerr << timing_.line() << '\n';
             // Probing the sound devices can take a tenth of a second; the first frame

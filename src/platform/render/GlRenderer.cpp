@@ -527,6 +527,7 @@ void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
     f.bgBottom = cam ? cam->backgroundBottom : defaults.backgroundBottom;
     if (cam) {
         gather(e, *cam, size, f);
+        if (mark_) mark_("meshes gathered");
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
@@ -544,6 +545,7 @@ void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
         glDepthMask(GL_TRUE);
         glBindVertexArray(0);
         dropUnusedMeshes();
+        if (mark_) mark_("meshes drawn");
     } else if (background_) {
         drawBackground(f.bgTop, f.bgBottom);
     }
@@ -551,6 +553,7 @@ void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
 
     glDisable(GL_DEPTH_TEST);
     stats_.uiDraws = ui_->render(e, size);
+    if (mark_) mark_("ui drawn");
 }
 
 }  // namespace qb

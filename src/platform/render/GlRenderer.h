@@ -14,6 +14,7 @@
 // Point lights (PointLight) add their glow on top, see PointLightShading.h.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -58,6 +59,9 @@ public:
         std::size_t gpuMeshes = 0;
     };
     const Stats& lastStats() const { return stats_; }
+
+    /// While set, each frame reports when each of its steps ended (a start-up's timing line).
+    void setStepMarks(std::function<void(const char*)> mark) { mark_ = std::move(mark); }
 
 private:
     struct GpuMesh {
@@ -118,6 +122,7 @@ private:
     GLuint backgroundProgram_ = 0, emptyVao_ = 0;
     GLint bgTop_ = -1, bgBottom_ = -1, bgSize_ = -1;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    std::function<void(const char*)> mark_;
     std::unique_ptr<UiRenderer> ui_;
     Stats stats_;
 };
