@@ -35,6 +35,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The longest a frame may take while storage fails. Under the sanitizers the game's own frame
+// costs tens of milliseconds, so the bound there only tells a wait from a stall (which ran to
+// tens of seconds).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kFrameBoundMs = 1000.0;
+#else
+constexpr double kFrameBoundMs = 50.0;
+#endif
+
 // ---- faults in SQLite's system calls ---------------------------------------------------------
 
 using Fcntl = int (*)(int, int, ...);
@@ -330,7 +339,7 @@ TEST(SettingsSyscallFaults, AFailedUnlockOfTheWalIndexStallsNoFrameAndLosesNoCoi
                 const auto recovery = g.secondsUntilSaved();
                 ASSERT_TRUE(recovery) << "still unsaved 5 s after the fault cleared: " << g.notice();
                 longestRecovery = std::max(longestRecovery, *recovery);
-                EXPECT_LT(g.slowestMs, 50.0);
+                EXPECT_LT(g.slowestMs, kFrameBoundMs);
                 slowest = std::max(slowest, g.slowestMs);
                 EXPECT_EQ(g.shown(), 20);
                 EXPECT_TRUE(g.engine.settings().health().ok()) << g.notice();
@@ -396,7 +405,7 @@ TEST(SettingsSyscallFaults, StartUpFaultsAreRetriedOrPlayedThrough) {
             }
             g->play(kRound);
             EXPECT_EQ(g->shown(), 15);
-            EXPECT_LT(g->slowestMs, 50.0);
+            EXPECT_LT(g->slowestMs, kFrameBoundMs);
             if (!c.passes) {
                 EXPECT_NE(g->notice().find("10 coins not saved"), std::string::npos) << g->notice();
                 EXPECT_NE(g->notice().find(c.reason), std::string::npos) << g->notice();
