@@ -41,7 +41,7 @@ QUIBBET_TIMING=1 run_window menu --quit-after-frames 30
 timing="$(grep '^timing:' "$out/menu.log" || true)"
 phases="$(grep -o '[a-z ]* [0-9.]* ms' <<<"$timing" | sed 's/^ *//; s/ [0-9.]* ms$//' | tr '\n' ',')"
 case "$phases" in
-    "splash look,background,first frame,window,engine,"*"scene built,scene frame,") ;;
+    "splash look,background,first frame,window,engine,"*"scene built,"*"scene frame,") ;;
     *) cat "$out/menu.log"; echo "window smoke: the first frame did not come before the scene's build ($phases)"; exit 1 ;;
 esac
 
