@@ -221,23 +221,11 @@ void RenderTarget::readRgba(std::vector<std::uint8_t>& rgba) {
 }
 
 void RenderTarget::read(std::vector<std::uint8_t>& rgb) {
-    resolve();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
-    const auto w = static_cast<std::size_t>(size_.x), h = static_cast<std::size_t>(size_.y);
-    std::vector<std::uint8_t> rgba(w * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size_.x, size_.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    rgb.resize(w * h * 3);
-    for (std::size_t y = 0; y < h; ++y) {
-        const std::uint8_t* src = &rgba[(h - 1 - y) * w * 4];  // GL's first row is the bottom
-        std::uint8_t* dst = &rgb[y * w * 3];
-        for (std::size_t x = 0; x < w; ++x) {
-            dst[x * 3] = src[x * 4];
-            dst[x * 3 + 1] = src[x * 4 + 1];
-            dst[x * 3 + 2] = src[x * 4 + 2];
-        }
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    std::vector<std::uint8_t> rgba;
+    readRgba(rgba);
+    const std::size_t pixels = rgba.size() / 4;
+    rgb.resize(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) std::copy_n(&rgba[i * 4], 3, &rgb[i * 3]);
 }
 
 // =============================================================================================
