@@ -83,6 +83,24 @@ void fadeTail(std::vector<float>& s, double seconds) {
     for (std::size_t i = 0; i < n; ++i) s[s.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(n);
 }
 
+// A loop is rendered longer than its `n` samples; the extra tail is crossfaded (equal power)
+// over the head, so sample n-1 is followed by what was sample n.
+void foldSeam(std::vector<double>& x, std::size_t n) {
+    const std::size_t fade = x.size() - n;
+    for (std::size_t i = 0; i < fade; ++i) {
+        const double a = 0.5 * kPi * static_cast<double>(i) / static_cast<double>(fade);
+        x[i] = x[i] * std::sin(a) + x[n + i] * std::cos(a);
+    }
+    x.resize(n);
+}
+
+// The frequency nearest `hz` that repeats a whole number of times (once at the least) in a loop
+// of `seconds`, so that it joins itself at the seam.
+double wholeInLoop(double hz, double seconds) { return std::max(1.0, std::round(hz * seconds)) / seconds; }
+
+// A pop's decay against the silicone pop's 0.1 s, kept within half to twice.
+double decayScale(const PopParams& p) { return std::clamp(static_cast<double>(p.decay) / 0.1, 0.5, 2.0); }
+
 }  // namespace
 
 // =============================================================================================
@@ -132,7 +150,7 @@ AudioClip synthBubbleWrap(const PopParams& p) {
     // The ring sits well above the silicone note and is over in a few tens of milliseconds;
     // a fuller pop (more body) gives a bigger bubble: lower and a little longer.
     const double ring = std::clamp(pitch * (4.5 - 1.5 * body), 900.0, 9000.0);
-    const double ringTau = (0.006 + 0.012 * body) * std::clamp(static_cast<double>(p.decay) / 0.1, 0.5, 2.0);
+    const double ringTau = (0.006 + 0.012 * body) * decayScale(p);
     const std::size_t n = samplesFor(ringTau * 7.0 + 0.012);
     clip.samples.resize(n);
     Noise noise(p.seed ^ 0xB0BB1Eu);
@@ -164,7 +182,7 @@ AudioClip synthWoodClick(const PopParams& p) {
     clip.name = "wood";
     const double pitch = std::clamp(static_cast<double>(p.pitch) * 1.7, 150.0, kRate * 0.05);
     const double body = std::clamp(static_cast<double>(p.body), 0.0, 1.0);
-    const double tau = (0.012 + 0.016 * body) * std::clamp(static_cast<double>(p.decay) / 0.1, 0.5, 2.0);
+    const double tau = (0.012 + 0.016 * body) * decayScale(p);
     // A free bar's first three modes; the higher ones ring shorter and softer.
     const double ratio[3] = {1.0, 2.756, 5.404};
     const double gain[3] = {1.0, 0.45 - 0.2 * body, 0.22 - 0.12 * body};
@@ -288,7 +306,7 @@ AudioClip synthWaterLoop(const WaterParams& p) {
     clip.loopable = true;
     const double dur = std::max(0.2, static_cast<double>(p.duration));
     const std::size_t n = samplesFor(dur);
-    // Rendered longer by the crossfade, whose extra tail is folded over the start.
+    // Rendered longer by the crossfade of the seam.
     const std::size_t fade = std::min(samplesFor(0.25), n / 4);
     const std::size_t total = n + fade;
     std::vector<double> x(total, 0.0);
@@ -298,8 +316,8 @@ AudioClip synthWaterLoop(const WaterParams& p) {
     // the loudness matches across the seam as well.
     Svf lowpass;
     lowpass.set(std::clamp(static_cast<double>(p.cutoff), 40.0, 16000.0), 0.7);
-    const double swell1 = std::max(1.0, std::round(dur * 0.35)) / dur;
-    const double swell2 = std::max(1.0, std::round(dur * 0.9)) / dur;
+    const double swell1 = wholeInLoop(0.35, dur);
+    const double swell2 = wholeInLoop(0.9, dur);
     for (std::size_t i = 0; i < total; ++i) {
         const double t = static_cast<double>(i) / kRate;
         lowpass.band(noise.bipolar());
@@ -328,16 +346,8 @@ AudioClip synthWaterLoop(const WaterParams& p) {
         }
     }
 
-    // Equal-power crossfade of the tail over the head: sample n-1 is followed by what was sample n.
-    clip.samples.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        double v = x[i];
-        if (i < fade) {
-            const double a = 0.5 * kPi * static_cast<double>(i) / static_cast<double>(fade);
-            v = x[i] * std::sin(a) + x[n + i] * std::cos(a);
-        }
-        clip.samples[i] = static_cast<float>(v);
-    }
+    foldSeam(x, n);
+    clip.samples.assign(x.begin(), x.end());
     normalise(clip.samples, p.level);
     return clip;
 }
@@ -352,10 +362,9 @@ AudioClip synthStretchLoop(const StretchParams& p) {
     const double wobble = std::clamp(static_cast<double>(p.wobble), 0.0, 1.0);
     // Every periodic part repeats a whole number of times per loop, so the tone joins itself
     // exactly; only the noise needs the crossfade (where a tone would comb-filter).
-    auto whole = [&](double hz) { return std::max(1.0, std::round(hz * dur)) / dur; };
-    const double f0 = whole(std::clamp(static_cast<double>(p.pitch), 30.0, 2000.0));
-    const double vib = whole(5.0);
-    const double swell = whole(0.7);
+    const double f0 = wholeInLoop(std::clamp(static_cast<double>(p.pitch), 30.0, 2000.0), dur);
+    const double vib = wholeInLoop(5.0, dur);
+    const double swell = wholeInLoop(0.7, dur);
     const double depth = 0.04 * wobble;  // of the pitch
     std::vector<double> tone(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -375,15 +384,9 @@ AudioClip synthStretchLoop(const StretchParams& p) {
         const double grain = 0.6 + 0.4 * wobble * std::sin(2 * kPi * vib * t + 0.7);
         rub[i] = band.band(noise.bipolar()) * grain;
     }
+    foldSeam(rub, n);
     clip.samples.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        double r = rub[i];
-        if (i < fade) {
-            const double a = 0.5 * kPi * static_cast<double>(i) / static_cast<double>(fade);
-            r = rub[i] * std::sin(a) + rub[n + i] * std::cos(a);
-        }
-        clip.samples[i] = static_cast<float>(tone[i] + 0.9 * r);
-    }
+    for (std::size_t i = 0; i < n; ++i) clip.samples[i] = static_cast<float>(tone[i] + 0.9 * rub[i]);
     normalise(clip.samples, p.level);
     return clip;
 }
