@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,14 @@ namespace {
 const std::string kContentDir = QUIBBET_TEST_DIR "/fixtures/engine_content";
 const std::string kCheckDir = QUIBBET_TEST_DIR "/fixtures/engine_check";
 
+/// What the ContentProbe at `path` of the open scene was built with.
+struct ProbeCase {
+    const char* path;
+    glm::vec3 position;
+    int count;
+    const char* title;
+};
+
 class EngineContent : public ::testing::Test {
 public:
     void SetUp() override { ASSERT_TRUE(e.openScene("Templates").empty()); }
@@ -76,6 +85,16 @@ public:
     ContentProbe* probe(const std::string& path) {
         qb::GameObject* o = e.findPath(path);
         return o ? o->getComponent<ContentProbe>() : nullptr;
+    }
+    void expectProbes(std::initializer_list<ProbeCase> cases) {
+        for (const ProbeCase& c : cases) {
+            SCOPED_TRACE(c.path);
+            ContentProbe* p = probe(c.path);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->transform().localPosition(), c.position);
+            EXPECT_EQ(p->count, c.count);
+            EXPECT_EQ(p->title, c.title);
+        }
     }
     qb::Engine e{qb::EngineOptions{kContentDir, "", true}};
 };
@@ -141,13 +160,7 @@ TEST_F(EngineContent, ABrokenFileNamesFilePathAndReasonAndBuildsNothing) {
 }
 
 TEST_F(EngineContent, TemplatesValuesAndRepeatsBuildTheRightObjects) {
-    struct Case {
-        const char* path;
-        glm::vec3 position;
-        int count;
-        const char* title;
-    };
-    const Case cases[] = {
+    ASSERT_NO_FATAL_FAILURE(expectProbes({
         {"peg_red", {5, 0, 0}, 3, "peg of red"},       // "$n" alone takes the number's type
         {"peg_blue", {0, 0, 0}, 4, "peg of blue"},
         {"Grid/cell0", {8, 1.5f, 0}, 0, "cell 0 of grid"},  // a grid centred on the object, row 0 on top
@@ -156,15 +169,7 @@ TEST_F(EngineContent, TemplatesValuesAndRepeatsBuildTheRightObjects) {
         {"Grid/cell3", {8, -1.5f, 0}, 3, "cell 3 of grid"},
         {"Grid/cell5", {12, -1.5f, 0}, 5, "cell 5 of grid"},
         {"swatch_2_red", {0, 0, 0}, 2, "red"},  // "$col" is not "$c" followed by "ol"
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        ContentProbe* p = probe(c.path);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->transform().localPosition(), c.position);
-        EXPECT_EQ(p->count, c.count);
-        EXPECT_EQ(p->title, c.title);
-    }
+    }));
     EXPECT_EQ(e.findPath("Grid")->transform().childCount(), 6);
 
     qb::GameObject& red = *e.findPath("peg_red");
@@ -187,13 +192,7 @@ TEST_F(EngineContent, TemplatesValuesAndRepeatsBuildTheRightObjects) {
 
 TEST_F(EngineContent, PiecesBuildWithTheirDefaultsTheUsesValuesAndTheUsesOwnKeys) {
     ASSERT_TRUE(e.openScene("Pieces").empty());
-    struct Case {
-        const char* path;
-        glm::vec3 position;
-        int count;
-        const char* title;
-    };
-    const Case cases[] = {
+    ASSERT_NO_FATAL_FAILURE(expectProbes({
         {"Peg", {0, 0, 0}, 1, "a peg"},  // every value at its default
         {"Peg/Tip", {0, 0, 0}, 0, "tip of a peg"},  // a piece inside a piece, handed a value
         {"RedPeg", {1, 2, 3}, 5, "red"},  // the use's own name and position replace the piece's
@@ -201,15 +200,7 @@ TEST_F(EngineContent, PiecesBuildWithTheirDefaultsTheUsesValuesAndTheUsesOwnKeys
         {"RedPeg/templated", {0, 0, 0}, 9, ""},  // the use's children come after the piece's, its templates the scene's
         {"Row/peg0", {0, 0, 0}, 0, "a peg"},  // repeated, "$i" handed on as a value
         {"Row/peg1", {0, 0, 0}, 1, "a peg"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        ContentProbe* p = probe(c.path);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->transform().localPosition(), c.position);
-        EXPECT_EQ(p->count, c.count);
-        EXPECT_EQ(p->title, c.title);
-    }
+    }));
     EXPECT_EQ(e.findPath("RedPeg")->transform().childCount(), 2);
     EXPECT_EQ(e.findPath("Row")->transform().childCount(), 2);
 }
