@@ -45,27 +45,24 @@ case "$phases" in
     *) cat "$out/menu.log"; echo "window smoke: the first frame did not come before the scene's build ($phases)"; exit 1 ;;
 esac
 
-# A flood of input (mouse moves at about 1000 a second for 3 s) inside the real window: the
-# game frames keep to the clock and the window quits on time (a test of the test binary).
+run_window_test() {  # NAME FILTER WHAT: one gtest of the test binary under Xvfb, which must pass
+    local name="$1" filter="$2" what="$3"
+    if ! xvfb-run -a -s "-screen 0 720x1280x24" "$tests_bin" --gtest_filter="$filter" >"$out/$name.log" 2>&1 ||
+        ! grep -q '^\[  PASSED  \] 1 test' "$out/$name.log" || grep -q 'SKIPPED' "$out/$name.log"; then
+        cat "$out/$name.log"
+        echo "window smoke: $what failed or did not run"
+        exit 1
+    fi
+}
+
 tests_bin="$(dirname "$bin")/quibbet_tests"
 if [ -x "$tests_bin" ]; then
-    if ! xvfb-run -a -s "-screen 0 720x1280x24" "$tests_bin" --gtest_filter='WindowFlood.*' >"$out/flood.log" 2>&1 ||
-        ! grep -q '^\[  PASSED  \] 1 test' "$out/flood.log" || grep -q 'SKIPPED' "$out/flood.log"; then
-        cat "$out/flood.log"
-        echo "window smoke: the input flood test failed or did not run"
-        exit 1
-    fi
-fi
-
-# The window's sound as it leaves the game, captured through SDL's disk audio driver: a press
-# is heard with sound on and every sample is silent with sound off.
-if [ -x "$tests_bin" ]; then
-    if ! xvfb-run -a -s "-screen 0 720x1280x24" "$tests_bin" --gtest_filter='WindowSound.*' >"$out/sound.log" 2>&1 ||
-        ! grep -q '^\[  PASSED  \] 1 test' "$out/sound.log" || grep -q 'SKIPPED' "$out/sound.log"; then
-        cat "$out/sound.log"
-        echo "window smoke: the captured sound test failed or did not run"
-        exit 1
-    fi
+    # A flood of input (mouse moves at about 1000 a second for 3 s) inside the real window: the
+    # game frames keep to the clock and the window quits on time (a test of the test binary).
+    run_window_test flood 'WindowFlood.*' "the input flood test"
+    # The window's sound as it leaves the game, captured through SDL's disk audio driver: a
+    # press is heard with sound on and every sample is silent with sound off.
+    run_window_test sound 'WindowSound.*' "the captured sound test"
 fi
 
 # The picture read back from the window: a 720x1280 PNG with the board on it (a blank or
