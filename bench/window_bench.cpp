@@ -77,7 +77,9 @@ Child spawn(const std::vector<std::string>& args) {
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
+        // Both streams: the game prints its timing line on stderr.
         dup2(fds[1], 1);
+        dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
         std::vector<char*> argv;
@@ -90,7 +92,7 @@ Child spawn(const std::vector<std::string>& args) {
     return {pid, fds[0]};
 }
 
-// Waits for the child and returns everything it printed.
+// Waits for the child and returns everything it printed, on either stream.
 std::string finish(Child& c, int& status) {
     std::string text;
     char buf[512];
