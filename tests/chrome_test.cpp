@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -83,35 +85,37 @@ TEST(Chrome, EveryToyShowsTheBalanceInTheSameTopBar) {
     }
 }
 
-TEST(Chrome, TheEyeHidesEveryPieceOfChromeButItselfAndBringsItBack) {
-    for (const std::string& toy : toys()) {
-        qbtest::ToyScene t(toy);
-        t.frames(2);
-        const std::set<std::string> before = shownUi(t.e);
-        qb::GameObject* home = named(t.e, "Canvas", "HomeButton");
-        ASSERT_NE(home, nullptr) << toy;
-        const qb::ScreenRect r = qb::Ui::screenRect(*home, t.e.screenSize());
-        const glm::vec2 homeAt = (r.min + r.max) * 0.5f;
-        t.line("click Eye/HideUIButton");
-        t.frames(2);
-        const std::set<std::string> hidden = shownUi(t.e);
-        EXPECT_TRUE(hidden.count("Eye/ShowUIButton")) << toy << ": the eye is gone";
-        for (const std::string& p : hidden)
-            EXPECT_TRUE(p == "Eye" || p.rfind("Eye/ShowUIButton", 0) == 0) << toy << ": the eye left " << p << " on screen";
-        // Hidden chrome takes no press: a tap where the home button was stays in the toy.
-        t.line("pointer down " + std::to_string(homeAt.x) + " " + std::to_string(homeAt.y));
-        t.frames(1);
-        t.line("pointer up");
-        t.line("seconds 1");
-        EXPECT_EQ(t.e.activeSceneName(), toy) << "a hidden home button still answered";
-        t.line("click Eye/ShowUIButton");
-        t.frames(2);
-        EXPECT_EQ(shownUi(t.e), before) << toy << ": the chrome did not come back as it was";
-        // A second round works the same (the toggle's state and the looks stay in step).
-        t.line("click Eye/HideUIButton");
-        t.frames(2);
-        EXPECT_EQ(shownUi(t.e), hidden) << toy;
+// A box of whole pixels on the screen, top row first.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 past the last
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+// A UI object that draws (an image or a text), and the pixels it touches: its rectangle, cut to
+// its scrolling view and the screen.
+struct Part {
+    std::string path;
+    Box box;
+};
+
+// The parts of the open scene's UI as drawn now, in drawing order.
+std::vector<Part> drawnParts(qb::Engine& e) {
+    std::set<const qb::GameObject*> ours;
+    for (auto& r : e.activeScene()->roots()) walk(*r, [&](qb::GameObject& o) { ours.insert(&o); });
+    const glm::vec2 screen = e.screenSize();
+    std::vector<Part> out;
+    for (const qb::Ui::Placed& p : qb::Ui::layout(screen)) {
+        const bool image = p.image && p.image->enabled() && p.image->opacity() > 0.0f;
+        const bool text = p.text && p.text->enabled() && !p.text->text.get().empty();
+        if (!ours.count(p.object) || (!image && !text)) continue;
+        glm::vec2 lo = glm::max(p.rect.min, glm::vec2(0)), hi = glm::min(p.rect.max, screen);
+        if (p.clipped) lo = glm::max(lo, p.clip.min), hi = glm::min(hi, p.clip.max);
+        const Box b{static_cast<int>(std::floor(lo.x)), static_cast<int>(std::floor(lo.y)), static_cast<int>(std::ceil(hi.x)),
+                    static_cast<int>(std::ceil(hi.y))};
+        if (!b.empty()) out.push_back({qb::pathOf(*p.object), b});
     }
+    return out;
 }
 
 struct Picture {
@@ -132,6 +136,91 @@ int apart(const Picture& a, int ax, int ay, const Picture& b, int bx, int by) {
     int d = 0;
     for (int c = 0; c < 3; ++c) d += std::abs(a.at(ax, ay, c) - b.at(bx, by, c));
     return d;
+}
+
+// Pixels of `box` (less those of `except`) where two pictures differ clearly.
+int changed(const Picture& a, const Picture& b, const Box& box, const Box& except = {}) {
+    constexpr int kClear = 24;  // summed over the three channels
+    int n = 0;
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x) n += !except.holds(x, y) && apart(a, x, y, b, x, y) > kClear;
+    return n;
+}
+
+// Pictured at every step: each piece of chrome drawn before the eye's press is gone from the
+// picture after it (nothing but the eye is drawn over the scene), the eye stays drawn, and the
+// second press draws the chrome back as it was. The tree is checked too, for what would take a
+// press without drawing; where no offscreen GL is at hand, only the tree and the presses.
+TEST(Chrome, TheEyeHidesEveryPieceOfChromeButItselfAndBringsItBack) {
+    std::string why;
+    const bool pictures = qb::offscreenAvailable(why);
+    for (const std::string& toy : toys()) {
+        SCOPED_TRACE(toy);
+        qbtest::ToyScene t(toy);
+        t.frames(2);
+        const std::set<std::string> before = shownUi(t.e);
+        std::vector<Part> chrome = drawnParts(t.e);
+        chrome.erase(std::remove_if(chrome.begin(), chrome.end(), [](const Part& p) { return p.path.rfind("Eye/", 0) == 0; }),
+                     chrome.end());
+        ASSERT_GE(chrome.size(), 3u) << "the home button, the coin panel and its label at the least";
+        Picture shown;
+        if (pictures) shown = shot(t.e);
+        qb::GameObject* home = named(t.e, "Canvas", "HomeButton");
+        ASSERT_NE(home, nullptr);
+        const glm::vec2 homeAt = qb::Ui::screenRect(*home, t.e.screenSize()).center();
+
+        t.line("click Eye/HideUIButton");
+        t.frames(2);
+        const std::set<std::string> hidden = shownUi(t.e);
+        EXPECT_TRUE(hidden.count("Eye/ShowUIButton")) << "the eye is gone";
+        for (const std::string& p : hidden)
+            EXPECT_TRUE(p == "Eye" || p.rfind("Eye/ShowUIButton", 0) == 0) << "the eye left " << p << " on screen";
+        const std::vector<Part> eyes = drawnParts(t.e);
+        ASSERT_EQ(eyes.size(), 1u) << "only the eye draws";
+        const Box eye = eyes[0].box;
+        int fewest = 0;  // changed pixels of the part that changed least
+        Picture eyeOnly;
+        if (pictures) {
+            eyeOnly = shot(t.e);
+            // The scene beneath, pictured with the eye's canvas off as well.
+            qb::Canvas& eyeCanvas = *t.e.findPath("Eye")->getComponent<qb::Canvas>();
+            eyeCanvas.setEnabled(false);
+            const Picture bare = shot(t.e);
+            eyeCanvas.setEnabled(true);
+            fewest = eyeOnly.w * eyeOnly.h;
+            for (const Part& p : chrome) {
+                const int n = changed(shown, eyeOnly, p.box, eye);
+                EXPECT_GT(n, 0) << p.path << " is drawn as it was";
+                fewest = std::min(fewest, n);
+            }
+            EXPECT_EQ(changed(eyeOnly, bare, {0, 0, bare.w, bare.h}, eye), 0) << "chrome is drawn over the scene";
+            const int eyeDrawn = changed(eyeOnly, bare, eye), eyeArea = (eye.x1 - eye.x0) * (eye.y1 - eye.y0);
+            EXPECT_GT(eyeDrawn, eyeArea / 20) << "the eye is not drawn";
+            std::printf("%-12s the eye hid %zu parts of chrome (the least of them changed %d pixels) and left its own %d of %d\n",
+                        toy.c_str(), chrome.size(), fewest, eyeDrawn, eyeArea);
+        }
+
+        // Hidden chrome takes no press: a tap where the home button was stays in the toy.
+        t.line("pointer down " + std::to_string(homeAt.x) + " " + std::to_string(homeAt.y));
+        t.frames(1);
+        t.line("pointer up");
+        t.line("seconds 1");
+        EXPECT_EQ(t.e.activeSceneName(), toy) << "a hidden home button still answered";
+
+        t.line("click Eye/ShowUIButton");
+        t.frames(2);
+        EXPECT_EQ(shownUi(t.e), before) << "the chrome did not come back as it was";
+        if (pictures) {
+            const Picture back = shot(t.e);
+            for (const Part& p : chrome) EXPECT_EQ(changed(shown, back, p.box), 0) << p.path << " is not drawn back as it was";
+            EXPECT_EQ(changed(shown, back, eye), 0) << "the eye is not drawn back as it was";
+        }
+        // A second round works the same (the toggle's state and the looks stay in step).
+        t.line("click Eye/HideUIButton");
+        t.frames(2);
+        EXPECT_EQ(shownUi(t.e), hidden);
+    }
+    if (!pictures) GTEST_SKIP() << "the tree and the presses were checked, not the pictures: no offscreen OpenGL ES here: " << why;
 }
 
 // Of the pixels where either picture shows the board (not the background, which both views
