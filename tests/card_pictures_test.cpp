@@ -122,6 +122,20 @@ TEST(CardPictures, TheStampNamesWhatWentStaleAndIgnoresTheUi) {
     EXPECT_NE(qb::checkContent(dir), 0);
 }
 
+TEST(CardPictures, AStampThatCannotBeWrittenIsAFailureNamingTheFile) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    qbtest::TempDir tmp("cards");
+    const std::string dir = (tmp.path() / "content").string();
+    fs::copy(QUIBBET_CONTENT_DIR, dir, fs::copy_options::recursive);
+    // A disk that is full: the stamp is short enough to sit in a write buffer until the close.
+    const std::string stamp = dir + "/pictures/cards/Quibbet2.json";
+    fs::remove(stamp);
+    fs::create_symlink("/dev/full", stamp);
+    const std::string why = cards::writeStamp(dir, "Quibbet2", {{"mesh q2_dimple", "0"}});
+    EXPECT_EQ(why.rfind("cannot write " + stamp + ": ", 0), 0u) << why;
+    EXPECT_NE(why.find("space"), std::string::npos) << why;
+}
+
 TEST(CardPictures, TheMenuDrawsEachPictureOnItsCardAndUnderItsLock) {
     std::string why;
     if (!qb::offscreenAvailable(why)) GTEST_SKIP() << why;

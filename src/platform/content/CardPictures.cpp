@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -141,8 +140,9 @@ std::string writeStamp(const std::string& dir, const std::string& scene, const s
     j["scene"] = scene;
     j["picture"] = fileHash(picturePath(dir, scene), dir);
     j["inputs"] = in;
-    std::ofstream f(stampPath(dir, scene), std::ios::binary | std::ios::trunc);
-    if (!(f << j.dump(1) << '\n')) return "cannot write " + stampPath(dir, scene);
+    // The write is only done once the file is flushed and closed: a full disk shows there.
+    if (const std::string why = writeWholeFile(stampPath(dir, scene), j.dump(1) + '\n'); !why.empty())
+        return "cannot write " + stampPath(dir, scene) + ": " + why;
     return "";
 }
 
