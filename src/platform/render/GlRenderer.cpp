@@ -366,9 +366,8 @@ void GlRenderer::dropUnusedMeshes() {
 }
 
 void GlRenderer::drawBackground(glm::vec4 top, glm::vec4 bottom) {
-    // Depth-tested at the far plane against what is already drawn, never written.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    // Every sample, first: the opaque meshes then cover it, and the colour needs no clear.
+    glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glUseProgram(backgroundProgram_);
@@ -516,15 +515,27 @@ void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, background_ ? 1.0f : 0.0f);
     glClearDepthf(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
     Camera* cam = mainCamera(e);
     const Camera defaults;
     Frame f;
     f.bgTop = cam ? cam->backgroundTop : defaults.backgroundTop;
     f.bgBottom = cam ? cam->backgroundBottom : defaults.backgroundBottom;
+    if (background_) {
+        // The background writes every sample, so the old colour is only declared unneeded (a
+        // tiled GPU then skips loading it) instead of cleared: a software rasteriser pays a
+        // clear per sample, and drawing the background first costs less than testing it
+        // against the depth of every mesh afterwards.
+        GLint fbo = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+        const GLenum colour = fbo ? GL_COLOR_ATTACHMENT0 : GL_COLOR;
+        glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, 1, &colour);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        drawBackground(f.bgTop, f.bgBottom);
+    } else {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     if (cam) {
         gather(e, *cam, size, f);
         if (mark_) mark_("meshes gathered");
@@ -535,9 +546,6 @@ void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
         glDisable(GL_BLEND);
         drawPass(e, f, f.opaque, false);
         glDisable(GL_CULL_FACE);
-        // The background at the far plane fills only what the opaque meshes left.
-        if (background_) drawBackground(f.bgTop, f.bgBottom);
-        glEnable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -546,8 +554,6 @@ void GlRenderer::render(SceneHost& e, glm::ivec2 size) {
         glBindVertexArray(0);
         dropUnusedMeshes();
         if (mark_) mark_("meshes drawn");
-    } else if (background_) {
-        drawBackground(f.bgTop, f.bgBottom);
     }
     stats_.gpuMeshes = meshes_.size();
 
