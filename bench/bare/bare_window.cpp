@@ -1,7 +1,10 @@
 // The least a window of the game's kind can do, as the reference for the game's first frame:
-// SDL, a GLES 3.0 context on a plain surface, its own 4x multisampled framebuffer, one cleared
-// frame resolved into the window and shown. It links SDL and GLES only, so its start-up costs no
-// more than theirs (a benchmark binary that links the engine pays the engine's start-up too).
+// SDL, a GLES 3.0 context on a plain surface, its own 4x multisampled framebuffer in the window's
+// colour format (a multisampled source blits only into its own format), one cleared frame
+// resolved straight into the window and shown. A blit GL refuses fails the run, as a black
+// window would be a reference that skipped the resolve. It links SDL and GLES only, so its
+// start-up costs no more than theirs (a benchmark binary that links the engine pays the
+// engine's start-up too).
 //
 //     bare_window [--hold]   prints "bare window: first frame N ms after start, at unix T s"
 #include <GLES3/gl3.h>
@@ -33,12 +36,16 @@ int main(int argc, char** argv) {
     SDL_GL_GetDrawableSize(w, &dw, &dh);
     if (dw < 1) dw = 1;
     if (dh < 1) dh = 1;
+    GLint red = 0, alpha = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &red);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
+    const GLenum format = red == 8 && alpha == 0 ? GL_RGB8 : GL_RGBA8;
     GLuint fbo = 0, rb[2] = {0, 0};
     glGenFramebuffers(1, &fbo);
     glGenRenderbuffers(2, rb);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, dw, dh);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, format, dw, dh);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
     glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, dw, dh);
@@ -52,6 +59,10 @@ int main(int argc, char** argv) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, dw, dh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (const GLenum err = glGetError(); err != GL_NO_ERROR) {
+        std::fprintf(stderr, "bare window: GL error 0x%04x drawing the frame\n", err);
+        return 1;
     }
     SDL_GL_SwapWindow(w);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
