@@ -479,7 +479,8 @@ private:
     // window's (with hard edges) where the driver cannot make one.
     void drawScene() {
         if (!targetFailed_) {
-            if (const std::string why = target_.bind(drawable_); !why.empty()) {
+            if (!windowFormat_) windowFormat_ = windowColorFormat();
+            if (const std::string why = target_.bind(drawable_, 4, windowFormat_); !why.empty()) {
                 std::cerr << "quibbet: drawing without smooth edges: " << why << '\n';
                 targetFailed_ = true;
             }
@@ -529,6 +530,7 @@ private:
     const double firstFrameMs_;
     SdlInputTranslator input_;
     RenderTarget target_;
+    GLenum windowFormat_ = 0;  // the target's colour, the window's own so it resolves straight in
     bool targetFailed_ = false;
     glm::ivec2 drawable_{0};
     const double start_;

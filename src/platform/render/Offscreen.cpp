@@ -146,9 +146,11 @@ void RenderTarget::release() {
     glDeleteRenderbuffers(3, rbs);
     msaaFbo_ = resolveFbo_ = colorRb_ = depthRb_ = resolveRb_ = 0;
     size_ = {0, 0};
+    direct_ = true;
+    directChecked_ = false;
 }
 
-std::string RenderTarget::bind(glm::ivec2 size, int samples) {
+std::string RenderTarget::bind(glm::ivec2 size, int samples, GLenum colorFormat) {
     if (size.x <= 0 || size.y <= 0) return "a picture needs a size above 0x0";
     GLint maxSize = 0, maxSamples = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
@@ -157,15 +159,16 @@ std::string RenderTarget::bind(glm::ivec2 size, int samples) {
         return "a picture of " + std::to_string(size.x) + "x" + std::to_string(size.y) + " is larger than this GL allows (" +
                std::to_string(maxSize) + ")";
     samples = std::min(samples, static_cast<int>(maxSamples));
-    if (size != size_ || samples != samples_) {
+    if (size != size_ || samples != samples_ || colorFormat != format_ || !msaaFbo_) {
         release();
         size_ = size;
         samples_ = samples;
+        format_ = colorFormat;
         glGenFramebuffers(1, &msaaFbo_);
         glGenRenderbuffers(1, &colorRb_);
         glGenRenderbuffers(1, &depthRb_);
         glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, colorFormat, size.x, size.y);
         glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
@@ -175,22 +178,26 @@ std::string RenderTarget::bind(glm::ivec2 size, int samples) {
             release();
             return "the multisampled framebuffer is incomplete";
         }
-        glGenFramebuffers(1, &resolveFbo_);
-        glGenRenderbuffers(1, &resolveRb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolveRb_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb_);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            release();
-            return "the resolve framebuffer is incomplete";
-        }
+        // The plain framebuffer is made when a resolve first needs it: a window that takes
+        // the samples straight never does, and a software renderer clears every buffer it makes.
     }
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
     return "";
 }
 
+bool RenderTarget::makeResolve() {
+    if (resolveFbo_) return true;
+    glGenFramebuffers(1, &resolveFbo_);
+    glGenRenderbuffers(1, &resolveRb_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, format_, size_.x, size_.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb_);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 void RenderTarget::resolve() {
+    makeResolve();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
     glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -198,13 +205,35 @@ void RenderTarget::resolve() {
 }
 
 void RenderTarget::resolveInto(GLuint fbo) {
-    // Through the plain framebuffer: a multisampled source may only be blitted into one of
-    // exactly its format, which a window's need not be.
+    // Straight in when the formats agree; a multisampled source may only be blitted into one
+    // of exactly its format, so otherwise (or where the driver refuses) through the plain one.
+    if (direct_) {
+        if (!directChecked_)
+            while (glGetError() != GL_NO_ERROR) {
+            }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (directChecked_ || glGetError() == GL_NO_ERROR) {
+            directChecked_ = true;
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            return;
+        }
+        direct_ = false;
+    }
     resolve();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+}
+
+GLenum windowColorFormat() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint red = 0, alpha = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &red);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
+    return red == 8 && alpha == 0 ? GL_RGB8 : GL_RGBA8;
 }
 
 void RenderTarget::readRgba(std::vector<std::uint8_t>& rgba) {

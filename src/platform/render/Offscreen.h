@@ -46,8 +46,10 @@ public:
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
 
-    /// (Re)allocates for `size` when it changed; binds it for drawing. "" or why it failed.
-    std::string bind(glm::ivec2 size, int samples = 4);
+    /// (Re)allocates for `size` when it changed; binds it for drawing. "" or why it failed. A
+    /// window's target takes the window's colour format (windowColorFormat), so its samples
+    /// resolve straight into the window.
+    std::string bind(glm::ivec2 size, int samples = 4, GLenum colorFormat = GL_RGBA8);
     /// Resolves the samples into the plain framebuffer, as showing a frame does.
     void resolve();
     /// Resolves the samples and copies the frame into framebuffer `fbo` of the same size (a
@@ -61,10 +63,17 @@ public:
 
 private:
     void release();
+    bool makeResolve();
     glm::ivec2 size_{0, 0};
     int samples_ = 0;
+    GLenum format_ = GL_RGBA8;
+    bool direct_ = true, directChecked_ = false;  // until a straight resolve into a window is refused, once it worked
     GLuint msaaFbo_ = 0, colorRb_ = 0, depthRb_ = 0, resolveFbo_ = 0, resolveRb_ = 0;
 };
+
+/// The window's colour format (of framebuffer 0, which it leaves bound) as a multisampled
+/// target's: GL_RGB8 for 8-bit colour without alpha, else GL_RGBA8.
+GLenum windowColorFormat();
 
 /// Draws the current frame of `e` at `size` pixels in the process's offscreen context (made on
 /// first use) and reads it back as RGB rows, top first. "" or why it failed.
