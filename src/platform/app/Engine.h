@@ -132,6 +132,8 @@ public:
     void loadScene(const std::string& name) override;
     void loadScene(int buildIndex) override;
     std::shared_ptr<AsyncLoad> loadSceneAsync(int buildIndex) override;
+    /// A scene load is under way (read in the background or asked for by name).
+    bool loading() const { return !async_.empty() || hasPendingByName_; }
     Scene* activeScene() const { return active_.get(); }
     std::string activeSceneName() const override { return active_ ? active_->name() : std::string(); }
     Scene& persistentScene() override { return *persistent_; }

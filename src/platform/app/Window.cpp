@@ -3,7 +3,8 @@
 // The loop steps game frames of 1/60 s by the clock (WindowPacing.h: several per drawn frame
 // when drawing falls behind, each with the input of its own 1/60 s) and draws only when
 // something visible changed. Between frames it sleeps in the event wait; input wakes it to be
-// queued with its time but never adds a frame.
+// queued with its time but never adds a frame. A screen at rest wakes a few times a second
+// (IdlePacing, as the page does) and runs the frames that came due, every one of them.
 #include "platform/app/Program.h"
 
 #include <algorithm>
@@ -362,7 +363,8 @@ public:
             if (!running_) break;
             const int ran = runDueFrames(clock_, timeline_, clockNow(), [&](const SDL_Event& ev) { feed(ev); },
                                          [&] { return stepFrame(); });
-            if (ran > 0 || gate_.forced()) drawIfChanged();
+            const bool drew = (ran > 0 || gate_.forced()) && drawIfChanged();
+            idle_.ran(ran, drew);
             if (cl_.quitAfterSeconds > 0 && clockNow() - start_ >= cl_.quitAfterSeconds) running_ = false;
         }
         seconds_ = clockNow() - start_;
@@ -413,7 +415,9 @@ private:
     // Sleeps until the next game frame is due (or the quit time, or input), then takes every
     // event waiting. Window events act at once; input waits for its game frame.
     void waitAndPoll() {
-        double until = clock_.frameEnd();
+        // Events pushed from other threads since the last pass are not on the connection.
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) idle_.wake();
+        double until = idle_.wakeAt(clock_, selfDue());
         if (cl_.quitAfterSeconds > 0) until = std::min(until, start_ + cl_.quitAfterSeconds);
         const double wait = until - clockNow();
         const int ms = wait > 0.0005 ? static_cast<int>(std::ceil(wait * 1000.0)) : 0;
@@ -429,7 +433,7 @@ private:
         // has something, after each draw (the driver may have queued events meanwhile) and a
         // few times a second in any case; events pushed from other threads are taken each pass.
         pollfd fd{xConnection_, POLLIN, 0};
-        if (::poll(&fd, 1, ms) > 0 || --pumpIn_ <= 0) {
+        if (::poll(&fd, 1, ms) > 0 || --pumpIn_ <= 0 || idle_.quiet()) {
             SDL_PumpEvents();
             pumpIn_ = kPumpEvery;
         }
@@ -437,7 +441,16 @@ private:
             take(ev);
     }
 
+    // The real time by which the game may change by itself: at once while a tween runs, a load
+    // is under way or an ad holds the game (its countdown shows), else when the next timed
+    // routine is due.
+    double selfDue() {
+        if (e_.paused || e_.tweens().count() > 0 || e_.loading()) return 0.0;
+        return frameEndReaching(clock_, e_.time(), FrameClock::kStep, e_.scheduler().nextDue(e_.time()));
+    }
+
     void take(const SDL_Event& ev) {
+        idle_.wake();
         if (ev.type == SDL_QUIT) running_ = false;
         else if (ev.type == SDL_KEYDOWN && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK))
             running_ = false;
@@ -495,10 +508,11 @@ private:
         target_.resolveInto(0);
     }
 
-    void drawIfChanged() {
+    // True when it drew.
+    bool drawIfChanged() {
         // Anything drawn that changed moved the drawn revision.
         const std::uint64_t state = drawnRevision();
-        if (!gate_.due(state)) return;
+        if (!gate_.due(state)) return false;
         drawScene();
         SDL_GL_SwapWindow(w_.window);
         pumpIn_ = 0;
@@ -516,6 +530,7 @@ private:
             else std::cout << "quibbet: " << why << "; playing without sound\n";
         }
         gate_.drawn(state);
+        return true;
     }
 
     static constexpr int kEventsPerPass = 2000;
@@ -538,6 +553,7 @@ private:
     TimedEvents<SDL_Event> timeline_;
     bool running_ = true;
     RedrawGate gate_;
+    IdlePacing idle_;
     std::uint64_t stepped_ = 0, drawn_ = 0;
     double sceneFrameMs_ = -1.0, seconds_ = 0.0;
     int xConnection_ = -1, pumpIn_ = 0;
