@@ -4,6 +4,10 @@
 // under 5 us); press frames as the rainbow board grows to 16 times its dimples (goal: at most
 // 1.5x the figure at 1x); idle frames of every scene, the rainbow board's against 3 us; one
 // press ray cast; and what the window builds at start behind its loading panel, per scene.
+// The press frames say beside their time how much of it the settings store took (commit_us:
+// its writes, each a commit to the file; store_us: every call) and what one bare SQLite upsert
+// costs on the same disk in the same run (bare_upsert_us), so a miss reads as the game's own
+// work or the disk's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,15 +15,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/app/Headless.h"
+#include "quibbet/SettingsStore.h"
 #include "quibbet/Physics.h"
 #include "quibbet/Components.h"
 #include "quibbet/GameObject.h"
 #include "../tests/support/TempDir.h"
+#include "BareSqlite.h"
 
 namespace {
 
@@ -31,29 +40,142 @@ struct BenchDir : qbtest::TempDir {
     BenchDir() : qbtest::TempDir("quibbet-engine-bench") {}
 };
 
-// A scene after a second of play, its settings on disk, and the screen points of every live
-// collider the main camera sees (what a finger can press).
+// The game's settings store with the time spent in it added up: every call, and the writes
+// apart (each a commit to the file).
+class TimedStore final : public qb::SettingsStore {
+    template <class F>
+    auto timed(F&& f) const {
+        const auto t0 = Clock::now();
+        struct Add {
+            const TimedStore& s;
+            Clock::time_point t0;
+            ~Add() { s.all_ += std::chrono::duration<double, std::micro>(Clock::now() - t0).count(); }
+        } add{*this, t0};
+        return f();
+    }
+    template <class F>
+    void timedWrite(F&& f) {
+        const double before = all_;
+        timed(f);
+        writes_ += all_ - before;
+        each_.push_back(all_ - before);
+    }
+
+public:
+    explicit TimedStore(std::unique_ptr<qb::SettingsStore> inner) : in_(std::move(inner)) {}
+    double storeUs() const { return all_; }
+    double commitUs() const { return writes_; }
+    // The median of the writes from the `from`th on (0 when there were none).
+    double commitMedianUs(std::size_t from) const {
+        if (from >= each_.size()) return 0;
+        std::vector<double> v(each_.begin() + static_cast<std::ptrdiff_t>(from), each_.end());
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    }
+    std::size_t commits() const { return each_.size(); }
+
+    std::int32_t getInt(const std::string& k, std::int32_t f) const override { return timed([&] { return in_->getInt(k, f); }); }
+    std::string getString(const std::string& k, const std::string& f) const override {
+        return timed([&] { return in_->getString(k, f); });
+    }
+    void setInt(const std::string& k, std::int32_t v) override { timedWrite([&] { in_->setInt(k, v); }); }
+    void setString(const std::string& k, const std::string& v) override { timedWrite([&] { in_->setString(k, v); }); }
+    bool hasKey(const std::string& k) const override { return timed([&] { return in_->hasKey(k); }); }
+    void deleteKey(const std::string& k) override { timedWrite([&] { in_->deleteKey(k); }); }
+    std::vector<qb::SettingValue> all() const override { return timed([&] { return in_->all(); }); }
+    std::optional<std::int32_t> readInt(const std::string& k) const override { return timed([&] { return in_->readInt(k); }); }
+    qb::IntChange changeInt(const std::string& k, std::int32_t d, std::optional<std::int32_t> atLeast) override {
+        qb::IntChange r;
+        timedWrite([&] { r = in_->changeInt(k, d, atLeast); });
+        return r;
+    }
+    qb::SettingsHealth health() const override { return timed([&] { return in_->health(); }); }
+    void maintain() override { timed([&] { in_->maintain(); }); }
+    std::string takeNotice() override { return timed([&] { return in_->takeNotice(); }); }
+    void countAs(const std::string& k, const std::string& one, const std::string& many) override {
+        timed([&] { in_->countAs(k, one, many); });
+    }
+
+private:
+    std::unique_ptr<qb::SettingsStore> in_;
+    mutable double all_ = 0, writes_ = 0;
+    std::vector<double> each_;  // every write's time
+};
+
+// The screen points of every live collider the main camera sees (what a finger can press).
+std::vector<glm::vec2> pressablePoints(qb::Engine& e, const std::vector<qb::BoxCollider*>& colliders) {
+    std::vector<glm::vec2> points;
+    qb::Camera* cam = qb::Camera::main();
+    for (qb::BoxCollider* c : colliders) {
+        if (!cam || !c->isActiveAndEnabled()) continue;
+        const glm::vec3 s = cam->worldToScreenPoint(c->worldCenter(), e.screenSize());
+        if (s.z > 0 && s.x >= 0 && s.y >= 0 && s.x < e.screenSize().x && s.y < e.screenSize().y) points.emplace_back(s.x, s.y);
+    }
+    return points;
+}
+std::vector<glm::vec2> pressablePoints(qb::Engine& e) { return pressablePoints(e, e.liveColliders()); }
+
+// A scene after a second of play, its settings on disk (timed), and what a finger can press.
 struct Scene {
-    explicit Scene(const std::string& name)
-        : e(qb::EngineOptions{QUIBBET_CONTENT_DIR, dir.path().string(), false}), run(e) {
+    explicit Scene(const std::string& name) : e(options(dir, store)), run(e) {
         if (!e.openScene(name).empty()) throw std::runtime_error(name + " did not load");
         run.frames(60);
-        qb::Camera* cam = qb::Camera::main();
-        for (qb::BoxCollider* c : e.liveColliders()) {
-            if (!cam || !c->isActiveAndEnabled()) continue;
-            const glm::vec3 s = cam->worldToScreenPoint(c->worldCenter(), e.screenSize());
-            if (s.z > 0 && s.x >= 0 && s.y >= 0 && s.x < e.screenSize().x && s.y < e.screenSize().y)
-                points.emplace_back(s.x, s.y);
-        }
+        points = pressablePoints(e);
+    }
+    static qb::EngineOptions options(const BenchDir& dir, TimedStore*& store) {
+        qb::EngineOptions o;
+        o.contentDir = QUIBBET_CONTENT_DIR;
+        o.dataDir = dir.path().string();
+        o.openSettings = [&dir, &store] {
+            auto timed = std::make_unique<TimedStore>(qb::openSqliteSettings(dir.path().string()).store);
+            store = timed.get();
+            return timed;
+        };
+        return o;
     }
     BenchDir dir;
+    TimedStore* store = nullptr;  // the engine's
     qb::Engine e;
     qb::ScriptRunner run;
     std::vector<glm::vec2> points;
 };
 
-double perFrameUs(Clock::time_point t0, benchmark::State& state) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / static_cast<double>(state.iterations());
+double perFrameUs(Clock::time_point t0, benchmark::State& state, double pausedUs = 0) {
+    return (std::chrono::duration<double, std::micro>(Clock::now() - t0).count() - pausedUs) /
+           static_cast<double>(state.iterations());
+}
+
+// Real frames are 1/60 s apart, and the settings store's helper thread checkpoints the file's
+// WAL in that time. Frames of coins run back to back starve it: the WAL then grows without end
+// (tens of MB in a second, which no player's 60 presses a second come near) and every commit
+// pays for it. Every so many frames the helper is left a couple of milliseconds, untimed.
+struct CheckpointRoom {
+    int every;
+    int frames = 0;
+    double pausedUs = 0;  // to take off the measured time
+    void afterFrame(benchmark::State& state) {
+        if (++frames % every != 0) return;
+        state.PauseTiming();
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        pausedUs += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        state.ResumeTiming();
+    }
+};
+
+// A press frame's figures: its time against the goal of 15 us, the settings store's share of
+// it (and the median of one commit since `firstCommit`), and one bare upsert on the same disk
+// right after (the least a commit costs there).
+void reportPressFrame(benchmark::State& state, Scene& s, double frameUs, double storeUs, double commitUs,
+                      std::size_t firstCommit) {
+    state.counters["frame_us"] = frameUs;
+    state.counters["commit_us"] = commitUs;
+    state.counters["commit_p50_us"] = s.store->commitMedianUs(firstCommit);
+    state.counters["store_us"] = storeUs;
+    state.counters["bare_upsert_us"] = qbbench::bareUpsertUs(s.dir.path());
+    state.counters["goal_us"] = 15;
+    state.counters["ratio"] = frameUs / 15.0;
+    state.counters["goal"] = 1.0;
 }
 
 // A fresh finger lands in every frame on the pressable objects in turn (the previous one
@@ -63,6 +185,9 @@ void BM_FrameWithAPressEveryFrame(benchmark::State& state, const std::string& na
     Scene s(name);
     qb::InputSystem& in = s.e.inputSystem();
     const int before = s.e.settings().getInt("counter");
+    const double store0 = s.store->storeUs(), commit0 = s.store->commitUs();
+    const std::size_t commits0 = s.store->commits();
+    CheckpointRoom room{64};
     int i = 0;
     const auto t0 = Clock::now();
     for (auto _ : state) {
@@ -75,14 +200,13 @@ void BM_FrameWithAPressEveryFrame(benchmark::State& state, const std::string& na
         }
         s.e.step(1.0f / 60);
         ++i;
+        room.afterFrame(state);
     }
-    const double us = perFrameUs(t0, state);
-    state.counters["frame_us"] = us;
+    const double us = perFrameUs(t0, state, room.pausedUs);
+    const double n = static_cast<double>(state.iterations());
+    reportPressFrame(state, s, us, (s.store->storeUs() - store0) / n, (s.store->commitUs() - commit0) / n, commits0);
     state.counters["pressable"] = static_cast<double>(s.points.size());
     state.counters["coins"] = s.e.settings().getInt("counter") - before;
-    state.counters["goal_us"] = 15;
-    state.counters["ratio"] = us / 15.0;
-    state.counters["goal"] = 1.0;
     if (s.e.activeSceneName() != name) state.SkipWithError(("pressing left " + name).c_str());
 }
 
@@ -126,31 +250,22 @@ void multiplyDimples(qb::Engine& e, int times) {
     }
 }
 
-// The screen points of every live collider the main camera sees.
-std::vector<glm::vec2> pressablePoints(qb::Engine& e) {
-    std::vector<glm::vec2> points;
-    qb::Camera* cam = qb::Camera::main();
-    for (qb::BoxCollider* c : e.liveColliders()) {
-        if (!cam || !c->isActiveAndEnabled()) continue;
-        const glm::vec3 s = cam->worldToScreenPoint(c->worldCenter(), e.screenSize());
-        if (s.z > 0 && s.x >= 0 && s.y >= 0 && s.x < e.screenSize().x && s.y < e.screenSize().y) points.emplace_back(s.x, s.y);
-    }
-    return points;
-}
-
 // A fresh finger in every frame on the pressable points in turn, as the board grows: what a
 // press costs must not grow with the dimples it does not touch.
 void BM_PressFrameAsTheBoardGrows(benchmark::State& state) {
     const int times = static_cast<int>(state.range(0));
     Scene s("Quibbet2");
-    if (times > 1) {
-        multiplyDimples(s.e, times);
-        s.run.frames(2);
-    }
-    // The original board's points only, so every size presses the same dimples.
-    const std::vector<glm::vec2> points = times > 1 ? pressablePoints(s.e) : s.points;
+    // The original board's dimples only, so every size presses the same ones and pays the same
+    // coins; their points are taken after the camera stepped back to frame the copies.
+    const std::vector<qb::BoxCollider*> original = s.e.liveColliders();
+    multiplyDimples(s.e, times);
+    s.run.frames(2);
+    const std::vector<glm::vec2> points = pressablePoints(s.e, original);
     if (points.empty()) return state.SkipWithError("nothing to press");
     qb::InputSystem& in = s.e.inputSystem();
+    const int before = s.e.settings().getInt("counter");
+    const double commit0 = s.store->commitUs();
+    CheckpointRoom room{64};
     int i = 0;
     const auto t0 = Clock::now();
     for (auto _ : state) {
@@ -161,46 +276,73 @@ void BM_PressFrameAsTheBoardGrows(benchmark::State& state) {
         in.touchBegin(i, p);
         s.e.step(1.0f / 60);
         ++i;
+        room.afterFrame(state);
     }
-    state.counters["frame_us"] = perFrameUs(t0, state);
+    state.counters["frame_us"] = perFrameUs(t0, state, room.pausedUs);
+    state.counters["commit_us"] = (s.store->commitUs() - commit0) / static_cast<double>(state.iterations());
     state.counters["dimples"] = static_cast<double>(s.e.liveColliders().size());
+    state.counters["pressed"] = static_cast<double>(points.size());
+    state.counters["coins"] = s.e.settings().getInt("counter") - before;
+}
+
+// Scenes whose toy pays no coin for a press, and why.
+const char* paysNoCoin(const std::string& scene) {
+    if (scene == "MidButton") return "MidButton's toy pays no coin: its held button only plays and animates";
+    if (scene == "FourButtons") return "FourButtons' toy pays no coin: its buttons only press and turn the board";
+    return nullptr;
 }
 
 // A press that pays: a finger lands on each pressable point in turn and lifts, with the toy
 // left a quarter second to settle between presses (a flip, a spring back); only the frames in
-// which a coin was paid are timed.
+// which a coin was paid are timed. A round of every point that pays nothing (its dimples sunk,
+// the board flipped to its other face) takes the points afresh.
 void BM_PayingPress(benchmark::State& state, const std::string& name) {
     Scene s(name);
     if (s.points.empty()) return state.SkipWithError("nothing to press");
     qb::InputSystem& in = s.e.inputSystem();
     int finger = 0;
     std::size_t next = 0;
-    double totalUs = 0;
+    double totalUs = 0, storeUs = 0, commitUs = 0;
+    const std::size_t commits0 = s.store->commits();
+    CheckpointRoom room{4};  // every 64 frames, as above
     for (auto _ : state) {
         bool paid = false;
+        std::size_t unpaid = 0;
         for (int attempt = 0; attempt < 400 && !paid; ++attempt) {
+            if (unpaid >= s.points.size()) {
+                s.points = pressablePoints(s.e);
+                unpaid = 0;
+                if (s.points.empty()) return state.SkipWithError("nothing left to press");
+            }
             const glm::vec2 p = s.points[next++ % s.points.size()];
             const int before = s.e.settings().getInt("counter");
             in.mouseMove(p);
             in.touchBegin(finger, p);
+            const double store0 = s.store->storeUs(), commit0 = s.store->commitUs();
             const auto t0 = Clock::now();
             s.e.step(1.0f / 60);
             const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            const double store = s.store->storeUs() - store0, commit = s.store->commitUs() - commit0;
             paid = s.e.settings().getInt("counter") > before;
             in.touchEnd(finger++);
             for (int k = 0; k < 15; ++k) s.e.step(1.0f / 60);
+            room.afterFrame(state);
             if (paid) {
                 state.SetIterationTime(us / 1e6);
                 totalUs += us;
+                storeUs += store;
+                commitUs += commit;
+            } else {
+                ++unpaid;
             }
         }
-        if (!paid) return state.SkipWithError("no press paid a coin");
+        if (!paid) {
+            const char* why = paysNoCoin(name);
+            return state.SkipWithError(why ? why : "no press paid a coin");
+        }
     }
-    const double us = totalUs / static_cast<double>(state.iterations());
-    state.counters["frame_us"] = us;
-    state.counters["goal_us"] = 15;
-    state.counters["ratio"] = us / 15.0;
-    state.counters["goal"] = 1.0;
+    const double n = static_cast<double>(state.iterations());
+    reportPressFrame(state, s, totalUs / n, storeUs / n, commitUs / n, commits0);
     if (s.e.activeSceneName() != name) state.SkipWithError(("pressing left " + name).c_str());
 }
 

@@ -7,6 +7,7 @@
 //   - getInt against one bare select.
 #include "quibbet/SettingsStore.h"
 #include "../tests/support/TempDir.h"
+#include "BareSqlite.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -31,65 +32,7 @@ struct BenchDir : qbtest::TempDir {
     BenchDir() : qbtest::TempDir("quibbet-settings-bench") {}
 };
 
-// The bare baseline: what the store does for one write, minus the store.
-class BareDb {
-public:
-    explicit BareDb(const fs::path& file) {
-        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=NORMAL");
-        // Checkpoints are left out of the bare statement's cost; checkpoint() runs them untimed.
-        sqlite3_wal_autocheckpoint(db_, 0);
-        exec("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, "
-             "kind INTEGER NOT NULL CHECK(kind IN (0, 1)), ival INTEGER, sval TEXT) WITHOUT ROWID");
-        upsert_ = prepare(
-            "INSERT INTO settings(key, kind, ival, sval) VALUES(?1, ?2, ?3, ?4) "
-            "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ival = excluded.ival, sval = excluded.sval");
-        select_ = prepare("SELECT kind, ival, sval FROM settings WHERE key = ?1");
-    }
-    ~BareDb() {
-        sqlite3_finalize(upsert_);
-        sqlite3_finalize(select_);
-        sqlite3_close(db_);
-    }
-
-    void upsertInt(const std::string& key, int value) {
-        sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        sqlite3_bind_int(upsert_, 2, 0);
-        sqlite3_bind_int(upsert_, 3, value);
-        sqlite3_bind_null(upsert_, 4);
-        if (sqlite3_step(upsert_) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-        sqlite3_reset(upsert_);
-    }
-
-    void autoCheckpoint(int pages) { sqlite3_wal_autocheckpoint(db_, pages); }
-    void checkpoint() { sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr); }
-
-    int selectInt(const std::string& key) {
-        sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        int out = 0;
-        if (sqlite3_step(select_) == SQLITE_ROW && sqlite3_column_int(select_, 0) == 0)
-            out = sqlite3_column_int(select_, 1);
-        sqlite3_reset(select_);
-        return out;
-    }
-
-private:
-    void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        return st;
-    }
-
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* upsert_ = nullptr;
-    sqlite3_stmt* select_ = nullptr;
-};
+using qbbench::BareDb;
 
 // A handful of keys, as the game keeps, so the table is not a single row.
 void seed(qb::SettingsStore& store) {

@@ -147,17 +147,27 @@ def family(prefix, suffix=""):
     return {k[len(prefix):-len(suffix) if suffix else None]: v for k, v in every.items()
             if k.startswith(prefix) and k.endswith(suffix) and "/" not in k[len(prefix):len(k) - len(suffix)]}
 goals = []
-def worst(label, rows, value, ref, goal, unit):
+def worst(label, rows, value, ref, goal, unit, beside=None):
     if not rows:
         goals.append((label, "not measured", "", f"<= {goal:g}x", ""))
         return
     ratios = {k: value(b) / ref(b) for k, b in rows.items() if ref(b)}
     met = sum(1 for r in ratios.values() if r <= goal)
     top = max(ratios, key=ratios.get)
-    figure = f"worst {top}: {value(rows[top]):.3g} {unit} against {ref(rows[top]):.3g} {unit}; met in {met} of {len(ratios)}"
+    figure = f"worst {top}: {value(rows[top]):.3g} {unit} against {ref(rows[top]):.3g} {unit}"
+    if beside:
+        figure += beside(rows[top])
+    figure += f"; met in {met} of {len(ratios)}"
     goals.append((label, figure, f"{ratios[top]:.3g}x", f"<= {goal:g}x", "met" if met == len(ratios) else "MISSED"))
-worst("frame with a press, per scene", family("BM_FrameWithAPressEveryFrame/"), lambda b: b["frame_us"], lambda b: 15.0, 1.0, "us")
-worst("paying press, per scene", family("BM_PayingPress/"), lambda b: b["frame_us"], lambda b: 15.0, 1.0, "us")
+# A press frame's share in the settings commit, next to a bare upsert on the same disk.
+def commit(b):
+    if "commit_us" not in b:
+        return ""
+    return (f" (of it {b['commit_us']:.3g} us in settings commits, {b.get('commit_p50_us', 0):.3g} us a commit at the median;"
+            f" a bare upsert {b.get('bare_upsert_us', 0):.3g} us in the same run)")
+worst("frame with a press, per scene", family("BM_FrameWithAPressEveryFrame/"), lambda b: b["frame_us"], lambda b: 15.0, 1.0, "us",
+      commit)
+worst("paying press, per scene", family("BM_PayingPress/"), lambda b: b["frame_us"], lambda b: 15.0, 1.0, "us", commit)
 worst("frame in which only a finger moves", family("BM_FrameWithOnlyAPointerMoving/"), lambda b: b["frame_us"], lambda b: 5.0, 1.0, "us")
 grow = {k: v for k, v in every.items() if k.startswith("BM_PressFrameAsTheBoardGrows/")}
 if "BM_PressFrameAsTheBoardGrows/16" in grow and "BM_PressFrameAsTheBoardGrows/1" in grow:
