@@ -151,7 +151,7 @@ TEST(CameraFit, AResizeRefitsAndTheSameSizeAgainGivesTheSamePose) {
 
 // The fit looks at the framed renderers again only when the tree or a shape changes, so a
 // swapped mesh and a renderer switched off must each refit on the next frame.
-TEST(CameraFit, ASwappedMeshOrARendererSwitchedOffRefits) {
+TEST(CameraFit, ASwappedMeshOrARendererSwitchedOffOrHiddenRefits) {
     Fit f("Quibbet3", {1280, 720}, true);
     std::vector<qb::MeshRenderer*> renderers;
     std::function<void(qb::GameObject&)> walk = [&](qb::GameObject& o) {
@@ -178,6 +178,28 @@ TEST(CameraFit, ASwappedMeshOrARendererSwitchedOffRefits) {
     if (renderers.size() > 1) {
         EXPECT_LT(f.fit().offset().z, grown - 1e-3f);
     }
+    // Switched on again, but their objects hidden instead: the same, and shown again, as large.
+    for (std::size_t i = 1; i < renderers.size(); ++i) renderers[i]->setEnabled(true);
+    f.run.frames(1);
+    EXPECT_FLOAT_EQ(f.fit().offset().z, grown);
+    auto holdsFirst = [&](qb::GameObject& o) {
+        for (const qb::GameObject* g = &renderers[0]->gameObject(); g; g = g->parent())
+            if (g == &o) return true;
+        return false;
+    };
+    std::vector<qb::GameObject*> hidden;
+    for (std::size_t i = 1; i < renderers.size(); ++i)
+        if (qb::GameObject& o = renderers[i]->gameObject(); !holdsFirst(o) && o.activeSelf()) {
+            o.setActive(false);
+            hidden.push_back(&o);
+        }
+    f.run.frames(1);
+    if (!hidden.empty()) {
+        EXPECT_LT(f.fit().offset().z, grown - 1e-3f);
+    }
+    for (qb::GameObject* o : hidden) o->setActive(true);
+    f.run.frames(1);
+    EXPECT_FLOAT_EQ(f.fit().offset().z, grown);
     // And a frame in which nothing changed leaves the pose as it is.
     const glm::vec3 pose = f.cam().transform().position();
     f.run.frames(3);

@@ -13,9 +13,9 @@ namespace qb {
 std::uint64_t drawnRevision();
 void bumpDrawnRevision();
 
-/// Changes when a shape is swapped or a renderer switched on or off (never when something
-/// moves or recolours), for what depends only on which shapes are drawn. Changes of the object
-/// tree are told by sceneStructureVersion().
+/// Changes when a shape is swapped or a renderer switched on or off, or an object holding one
+/// shown or hidden (never when something moves or recolours), for what depends only on which
+/// shapes are drawn. Changes of the object tree are told by sceneStructureVersion().
 std::uint64_t drawnShapeRevision();
 void bumpDrawnShapeRevision();
 

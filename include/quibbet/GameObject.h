@@ -105,6 +105,8 @@ private:
     bool isLive() const;
     explicit GameObject(const std::string& name);
     void propagateActive(bool wasActive);
+    /// Whether this object or one below it carries a component that draws a shape.
+    bool drawsShapeBelow() const;
 
     std::string name_;
     std::string tag_ = "Untagged";
@@ -122,5 +124,7 @@ private:
 /// Bumped by every change of the object tree or of attached components.
 std::uint64_t sceneStructureVersion();
 void bumpSceneStructure();
+/// Bumped whenever an object is shown or hidden (setActive), which leaves the tree as it is.
+std::uint64_t sceneActivationVersion();
 
 }  // namespace qb

@@ -547,9 +547,10 @@ void Engine::processDestroys() {
 
 GameObject* Engine::findActive(const std::string& name) const {
     // The answer changes only with the tree: what is in it, what is shown, what is named so.
-    if (foundVersion_ != sceneStructureVersion()) {
+    if (foundVersion_ != sceneStructureVersion() || foundActivation_ != sceneActivationVersion()) {
         found_.clear();
         foundVersion_ = sceneStructureVersion();
+        foundActivation_ = sceneActivationVersion();
     }
     if (auto it = found_.find(name); it != found_.end()) return it->second;
     GameObject* found = nullptr;

@@ -234,7 +234,7 @@ private:
     std::uint64_t liveVersion_ = 0;
     // findActive's answers while the tree stands: game code looks names up every frame.
     mutable std::unordered_map<std::string, GameObject*> found_;
-    mutable std::uint64_t foundVersion_ = 0;
+    mutable std::uint64_t foundVersion_ = 0, foundActivation_ = 0;
     std::vector<std::shared_ptr<Component>> liveComponents_;
     // What a frame steps, kept between frames and rebuilt only when the tree changes: live
     // components with a per-frame step of their own, and those not started yet (rechecked only

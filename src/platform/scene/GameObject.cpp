@@ -13,6 +13,7 @@ namespace qb {
 namespace {
 std::atomic<std::uint64_t> gNextId{1};
 std::uint64_t gStructure = 1;
+std::uint64_t gActivation = 1;
 }  // namespace
 
 std::uint64_t sceneStructureVersion() { return gStructure; }
@@ -20,6 +21,7 @@ void bumpSceneStructure() {
     ++gStructure;
     bumpDrawnRevision();  // what is in the tree and active is what is drawn
 }
+std::uint64_t sceneActivationVersion() { return gActivation; }
 
 GameObject::GameObject(const std::string& name) : name_(name), id_(gNextId++), transform_(*this) {}
 
@@ -39,13 +41,25 @@ bool GameObject::activeInHierarchy() const {
     return true;
 }
 
+bool GameObject::drawsShapeBelow() const {
+    for (const auto& c : components_)
+        if (!c->isDestroyed() && c->drawsShape()) return true;
+    for (const auto& k : children_)
+        if (k->drawsShapeBelow()) return true;
+    return false;
+}
+
 bool GameObject::isLive() const { return scene_ && scene_->live() && !destroyed_; }
 
 void GameObject::setActive(bool on) {
     if (activeSelf_ == on) return;
     const bool was = activeInHierarchy();
     activeSelf_ = on;
-    bumpSceneStructure();
+    // The tree and its components stay: what is kept of them (the live lists, the UI's trees)
+    // stands, and what depends on what is shown looks at this version and the drawn one.
+    ++gActivation;
+    bumpDrawnRevision();
+    if (drawsShapeBelow()) bumpDrawnShapeRevision();  // its renderers are switched on or off
     if (isLive() && was != activeInHierarchy()) propagateActive(was);
 }
 
