@@ -136,6 +136,8 @@ namespace Ui {
 Canvas* canvasOf(const GameObject& o);
 /// Screen rectangle of a UI object (through its UiRect chain up to the canvas).
 ScreenRect screenRect(const GameObject& o, glm::vec2 screen);
+/// The same, with the canvas it is laid out on (canvasOf(o)) in `canvas`.
+ScreenRect screenRect(const GameObject& o, glm::vec2 screen, const Canvas*& canvas);
 /// Where a press reaches the object: its screen rectangle, grown by its button's hitPadding.
 ScreenRect hitRect(const GameObject& o, glm::vec2 screen);
 /// The column a canvas with a landscapeColumn lays out in on this screen, in pixels; false

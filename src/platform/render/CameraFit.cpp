@@ -184,13 +184,13 @@ std::vector<ScreenRect> CameraFit::blocks(glm::vec2 screen) const {
     for (const Ref<GameObject>& r : clearOf) {
         const GameObject* o = r.get();
         if (!o || o->isDestroyed()) continue;
-        ScreenRect u = Ui::screenRect(*o, screen);
+        const Canvas* c = nullptr;
+        ScreenRect u = Ui::screenRect(*o, screen, c);
         u.min = glm::max(u.min, glm::vec2(0));
         u.max = glm::min(u.max, screen);
         if (u.max.x > u.min.x && u.max.y > u.min.y) out.push_back(u);
         // A canvas laid out in a column keeps all of it: the board does not slip in between
         // the buttons there.
-        const Canvas* c = Ui::canvasOf(*o);
         if (c && std::find(columns.begin(), columns.end(), c) == columns.end()) {
             columns.push_back(c);
             if (ScreenRect col; Ui::columnRect(*c, screen, col)) out.push_back(col);

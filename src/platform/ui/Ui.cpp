@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/scene/SceneHost.h"
 #include "platform/services/RecordingAds.h"
@@ -103,12 +105,24 @@ ScreenRect rootRect(const Canvas& c, glm::vec2 screen, float s) {
 }
 }  // namespace
 
-ScreenRect screenRect(const GameObject& o, glm::vec2 screen) {
+namespace {
+const Canvas* screenRectFromTree(const GameObject& o, glm::vec2 screen, ScreenRect& out);
+}  // namespace
+
+ScreenRect screenRect(const GameObject& o, glm::vec2 screen, const Canvas*& canvas) {
+    ScreenRect kept;
+    if ((canvas = screenRectFromTree(o, screen, kept))) return kept;
     Canvas* c = canvasOf(o);
+    canvas = c;
     if (!c) return {};
     const float s = c->scaleFor(screen);
     const ScreenRect r = canvasRect(o, rootRect(*c, screen, s), screen.x > screen.y);
     return {r.min * s, r.max * s};
+}
+
+ScreenRect screenRect(const GameObject& o, glm::vec2 screen) {
+    const Canvas* c = nullptr;
+    return screenRect(o, screen, c);
 }
 
 bool columnRect(const Canvas& c, glm::vec2 screen, ScreenRect& out) {
@@ -184,6 +198,9 @@ struct Cache {
     ScreenRect bannerRect;
     std::vector<Placed> placed;
     std::uint64_t stamp = 0;  // counts layouts, for what is worked out from one
+    // Each object of the trees: its tree and node, made when first asked for.
+    std::unordered_map<const GameObject*, std::pair<std::size_t, std::size_t>> where;
+    bool whereMade = false;
 };
 
 Cache& cache() {
@@ -192,6 +209,8 @@ Cache& cache() {
 }
 
 void rebuildTrees(Cache& c, SceneHost& e) {
+    c.where.clear();
+    c.whereMade = false;
     c.trees.clear();
     c.rects.clear();
     c.landscape.clear();
@@ -272,19 +291,66 @@ void relayout(Cache& c, glm::vec2 screen) {
 }
 }  // namespace
 
-const std::vector<Placed>& layout(glm::vec2 screen) {
-    Cache& c = cache();
+namespace {
+// The trees as the scene stands now; false without a running engine.
+bool freshTrees(Cache& c) {
     SceneHost* e = SceneHost::current();
-    if (!e) {
-        c.placed.clear();
-        c.engine = nullptr;
-        return c.placed;
-    }
+    if (!e) return false;
     if (c.engine != e || c.structure != sceneStructureVersion()) {
         rebuildTrees(c, *e);
         c.engine = e;
         c.structure = sceneStructureVersion();
         c.drawn = 0;
+    }
+    return true;
+}
+
+// screenRect() of an object in the trees, from the components kept there: the same steps from
+// its canvas down, without looking each one up again. Returns its canvas; nullptr (and `out`
+// untouched) when the trees do not hold it.
+const Canvas* screenRectFromTree(const GameObject& o, glm::vec2 screen, ScreenRect& out) {
+    Cache& c = cache();
+    if (!freshTrees(c)) return nullptr;
+    if (!c.whereMade) {
+        for (std::size_t t = 0; t < c.trees.size(); ++t)
+            for (std::size_t i = 0; i < c.trees[t].nodes.size(); ++i) c.where.emplace(c.trees[t].nodes[i].object, std::pair{t, i});
+        c.whereMade = true;
+    }
+    const auto it = c.where.find(&o);
+    if (it == c.where.end()) return nullptr;
+    const Tree& t = c.trees[it->second.first];
+    const std::size_t base = c.firstNode[it->second.first];
+    // Up to the nearest canvas (the tree's root carries one), then down again.
+    std::size_t chain[64];
+    std::size_t n = 0;
+    for (std::size_t i = it->second.second;; i = static_cast<std::size_t>(t.nodes[i].parent)) {
+        if (n == 64) return nullptr;  // deeper than any layout: the plain way
+        chain[n++] = i;
+        if (t.nodes[i].parts.canvas) break;
+        if (t.nodes[i].parent < 0) return nullptr;
+    }
+    const Canvas& cv = *t.nodes[chain[n - 1]].parts.canvas;
+    const float s = cv.scaleFor(screen);
+    const bool landscape = screen.x > screen.y;
+    ScreenRect r = rootRect(cv, screen, s);
+    for (std::size_t k = n - 1; k-- > 0;) {
+        const std::size_t i = chain[k];
+        if (const UiRect* rect = c.rects[base + i]) {
+            const LandscapeRect* l = c.landscape[base + i];
+            r = landscape && l && l->enabled() ? placeIn(r, *l) : placeIn(r, *rect);
+        }
+    }
+    out = {r.min * s, r.max * s};
+    return &cv;
+}
+}  // namespace
+
+const std::vector<Placed>& layout(glm::vec2 screen) {
+    Cache& c = cache();
+    if (!freshTrees(c)) {
+        c.placed.clear();
+        c.engine = nullptr;
+        return c.placed;
     }
     // The banner comes and goes with the ads' state; what else lays the UI out is drawn state.
     ScreenRect banner;
