@@ -1,7 +1,7 @@
 // Rendering: the shape board drawn offscreen, checked by its pixels (the board where the camera
 // looks, a pressed dimple that still shows and reads as pushed in, text, fill, visibility and
-// materials the frame they change), the procedural pictures, and screenshots from scripts,
-// the command line and the demo.
+// materials the frame they change, the background drawn again), the procedural pictures, and
+// screenshots from scripts, the command line and the demo.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -222,6 +222,35 @@ TEST_F(RenderShapeBoard, VisibilityRenderersAndMaterialsShowTheFrameTheyChange) 
     const Rgb blue = after.mean(cube, 3), yellow = before.mean(cube, 3);
     EXPECT_GT(yellow.r, yellow.b + 60);
     EXPECT_GT(blue.b, blue.r + 40) << "the new material shows at once";
+}
+
+// A background that stands still is kept and copied on later frames: those frames must show the
+// very bytes of a shaded one, and a new colour or a new size must show at once.
+TEST_F(RenderShapeBoard, TheBackgroundDrawnAgainIsTheSameAndFollowsItsColoursAndSize) {
+    const Picture first = shot(), second = shot(), third = shot();
+    EXPECT_TRUE(second.rgb == first.rgb) << "the second frame differs from the first";
+    EXPECT_TRUE(third.rgb == first.rgb) << "the kept background differs from the shaded one";
+    qb::Camera* cam = qb::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    const glm::vec4 top = cam->backgroundTop, bottom = cam->backgroundBottom;
+    cam->backgroundTop = glm::vec4(0.9f, 0.1f, 0.1f, 1);
+    cam->backgroundBottom = glm::vec4(0.1f, 0.1f, 0.9f, 1);
+    // Red above and blue below, at the first size and then at half of it.
+    const auto redOverBlue = [](const Picture& p) {
+        const Rgb high = p.mean({4, 4}, 3), low = p.mean({4, p.h - 5}, 3);
+        return high.r > 150 && high.g < 80 && low.b > 150 && low.r < 80;
+    };
+    for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(redOverBlue(shot())) << "frame " << frame << " after the change";
+    Picture small;
+    small.w = first.w / 2;
+    small.h = first.h / 2;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(qb::renderOffscreen(e, {small.w, small.h}, small.rgb), "");
+        EXPECT_TRUE(redOverBlue(small)) << "frame " << frame << " at half the size";
+    }
+    cam->backgroundTop = top;
+    cam->backgroundBottom = bottom;
+    for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(shot().rgb == first.rgb) << "frame " << frame << " back as it was";
 }
 
 TEST_F(RenderShapeBoard, TheScriptScreenshotCommandWritesAPngOfTheScreenSize) {

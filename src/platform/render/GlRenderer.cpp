@@ -177,6 +177,16 @@ void main() {
 }
 )";
 
+// The kept background, copied texel for texel: the bytes the background shader wrote.
+const char* kBackgroundCopyFs = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D uPicture;
+out vec4 fragColor;
+void main() {
+    fragColor = texelFetch(uPicture, ivec2(gl_FragCoord.xy), 0);
+}
+)";
+
 const Material& defaultMaterial() {
     static const Material m = [] {
         Material d;
@@ -215,6 +225,9 @@ GlRenderer::~GlRenderer() {
     for (const MeshProgram& p : programs_)
         if (p.id) glDeleteProgram(p.id);
     if (backgroundProgram_) glDeleteProgram(backgroundProgram_);
+    if (bgCache_.program) glDeleteProgram(bgCache_.program);
+    if (bgCache_.fbo) glDeleteFramebuffers(1, &bgCache_.fbo);
+    if (bgCache_.texture) glDeleteTextures(1, &bgCache_.texture);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
 }
 
@@ -365,17 +378,97 @@ void GlRenderer::dropUnusedMeshes() {
     }
 }
 
+void GlRenderer::shadeBackground(glm::vec4 top, glm::vec4 bottom, glm::ivec2 size) {
+    glUseProgram(backgroundProgram_);
+    glUniform4fv(bgTop_, 1, glm::value_ptr(top));
+    glUniform4fv(bgBottom_, 1, glm::value_ptr(bottom));
+    glUniform2f(bgSize_, static_cast<float>(size.x), static_cast<float>(size.y));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+bool GlRenderer::cacheBackground(glm::vec4 top, glm::vec4 bottom, glm::ivec2 size) {
+    BackgroundCache& c = bgCache_;
+    GLint draw = 0, read = 0, samples = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    if (!c.program) {
+        std::string err;
+        c.program = gl::buildProgram(kBackgroundVs, kBackgroundCopyFs, "background copy", err);
+        if (!c.program) return false;
+        c.picture = glGetUniformLocation(c.program, "uPicture");
+        glGenFramebuffers(1, &c.fbo);
+    }
+    if (c.size != size) {
+        if (c.texture) glDeleteTextures(1, &c.texture);
+        glGenTextures(1, &c.texture);
+        glBindTexture(GL_TEXTURE_2D, c.texture);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, size.x, size.y);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.fbo);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c.texture, 0);
+        c.size = size;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.fbo);
+    bool ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && samples > 0) {
+        // Shaded into as many samples as the frame has, then resolved: a multisampled target
+        // may round a shaded colour otherwise than a plain one, and the copy must hold the
+        // very bytes a direct draw leaves.
+        GLuint rb = 0, fbo = 0;
+        glGenRenderbuffers(1, &rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (ok) {
+            shadeBackground(top, bottom, size);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.fbo);
+            glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(1, &rb);
+    } else if (ok) {
+        shadeBackground(top, bottom, size);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    c.valid = ok && gl::takeError().empty();
+    c.top = top;
+    c.bottom = bottom;
+    return c.valid;
+}
+
 void GlRenderer::drawBackground(glm::vec4 top, glm::vec4 bottom) {
     // Every sample, first: the opaque meshes then cover it, and the colour needs no clear.
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
-    glUseProgram(backgroundProgram_);
-    glUniform4fv(bgTop_, 1, glm::value_ptr(top));
-    glUniform4fv(bgBottom_, 1, glm::value_ptr(bottom));
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
-    glUniform2f(bgSize_, static_cast<float>(vp[2]), static_cast<float>(vp[3]));
+    const glm::ivec2 size(vp[2], vp[3]);
+    BackgroundCache& c = bgCache_;
+    bool kept = c.valid && c.size == size && c.top == top && c.bottom == bottom;
+    // A background that changes from frame to frame (a fade) is shaded directly; one that
+    // stood still for a frame is kept, and each frame after copies it, which a software
+    // rasteriser does in a fraction of the shading's time.
+    if (!kept && !c.failed && size == c.lastSize && top == c.lastTop && bottom == c.lastBottom) {
+        kept = cacheBackground(top, bottom, size);
+        c.failed = !kept;
+    }
+    c.lastSize = size;
+    c.lastTop = top;
+    c.lastBottom = bottom;
+    if (!kept) return shadeBackground(top, bottom, size);
+    glUseProgram(c.program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, c.texture);
+    glUniform1i(c.picture, 0);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }

@@ -81,6 +81,21 @@ private:
                        float projScale, int heightPixels);
     void dropUnusedMeshes();
     void drawBackground(glm::vec4 top, glm::vec4 bottom);
+    void shadeBackground(glm::vec4 top, glm::vec4 bottom, glm::ivec2 size);
+    bool cacheBackground(glm::vec4 top, glm::vec4 bottom, glm::ivec2 size);
+
+    /// The background as last drawn, kept while it stands still: a frame then copies it
+    /// instead of shading every pixel again.
+    struct BackgroundCache {
+        GLuint texture = 0, fbo = 0, program = 0;
+        GLint picture = -1;
+        glm::ivec2 size{0};
+        glm::vec4 top{0}, bottom{0};
+        bool valid = false, failed = false;
+        // What the previous frame asked for: a background is kept only once it repeats.
+        glm::ivec2 lastSize{0};
+        glm::vec4 lastTop{-1}, lastBottom{-1};
+    };
 
     struct MeshProgram {
         GLuint id = 0;
@@ -121,6 +136,7 @@ private:
     bool background_ = true;
     GLuint backgroundProgram_ = 0, emptyVao_ = 0;
     GLint bgTop_ = -1, bgBottom_ = -1, bgSize_ = -1;
+    BackgroundCache bgCache_;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::function<void(const char*)> mark_;
     std::unique_ptr<UiRenderer> ui_;
