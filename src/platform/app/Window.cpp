@@ -12,9 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -96,12 +98,15 @@ public:
     double ms(Clock::time_point t = Clock::now()) const {
         return std::chrono::duration<double, std::milli>(t - origin_).count();
     }
+    // The scene is built on a worker meanwhile, which marks its own steps.
     double mark(const char* phase) {
+        const std::lock_guard<std::mutex> hold(lock_);
         const double at = ms();
         marks_.emplace_back(phase, at);
         return at;
     }
     std::string line() const {
+        const std::lock_guard<std::mutex> hold(lock_);
         std::ostringstream out;
         out << "timing:" << std::fixed << std::setprecision(1);
         for (std::size_t i = 0; i < marks_.size(); ++i) out << (i ? ", " : " ") << marks_[i].first << ' ' << marks_[i].second << " ms";
@@ -112,6 +117,7 @@ public:
 private:
     Clock::time_point origin_;
     double wallOrigin_ = 0;
+    mutable std::mutex lock_;
     std::vector<std::pair<const char*, double>> marks_;
 };
 
@@ -177,7 +183,8 @@ public:
     double firstFrameMs() const { return firstFrameMs_; }
 
     // Takes the window's events while the start-up waits; false once the player closed it.
-    bool poll() {
+    // Without `draw` the panel is left as it is: the scene's first frame comes next.
+    bool poll(bool draw = true) {
         SDL_Event ev;
         bool redraw = false;
         while (SDL_PollEvent(&ev) == 1) {
@@ -189,7 +196,7 @@ public:
             // Input before the first scene has nothing to act on.
         }
         // The bar creeps on a long wait (a tenth of the rest each time) and never fills.
-        if (redraw || timing_.ms() - lastDrawMs_ >= 100.0) present(fill_ + (0.9f - fill_) * 0.1f);
+        if (draw && (redraw || timing_.ms() - lastDrawMs_ >= 100.0)) present(fill_ + (0.9f - fill_) * 0.1f);
         return !closed_;
     }
     bool closed() const { return closed_; }
@@ -285,8 +292,9 @@ bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay, StartupScreen
 }
 
 // Builds the engine for a player and opens the first scene behind the loading panel: the
-// scene's file is read on a worker thread while the renderer compiles its shaders and the
-// window stays responsive. nullptr after saying why not, or when the player closed the window.
+// scene's file is read and built on a worker thread while the renderer compiles its shaders
+// and the window stays responsive. nullptr after saying why not, or when the player closed the
+// window.
 std::unique_ptr<Engine> startEngine(const CommandLine& cl, StartupScreen& screen, GlRenderer& renderer,
                                     StartupTiming& timing, bool& rendererFailed) {
     EngineOptions opts = engineOptions(cl);
@@ -302,39 +310,47 @@ std::unique_ptr<Engine> startEngine(const CommandLine& cl, StartupScreen& screen
         std::cerr << "quibbet: no scene \"" << scene << "\" in the build list\n";
         return nullptr;
     }
-    SceneDoc doc;
-    std::shared_ptr<BackgroundJob> read;
+    std::vector<std::string> errs;
+    std::exception_ptr failed;
     {
-        const Content& content = e->content();
-        const std::string path = content.scenePath(scene);
+        // Until the job is done the engine is the worker's: this thread only draws the panel.
+        Engine& engine = *e;
+        const std::string path = engine.content().scenePath(scene);
         std::unique_ptr<BackgroundWorker> worker = makePlatformWorker();
-        read = worker->start([&doc, &content, scene, path] {
+        std::shared_ptr<BackgroundJob> build = worker->start([&engine, &errs, &failed, &timing, scene, path] {
+            SceneDoc doc;
             try {
-                doc = content.read(scene, path);
+                doc = engine.content().read(scene, path);
             } catch (const std::exception& ex) {
                 doc.errors.push_back(path + ": " + ex.what());
             }
+            timing.mark("scene read");
+            try {
+                errs = engine.openScene(scene, std::move(doc));
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            timing.mark("scene built");
         });
         if (const std::string why = renderer.init(); !why.empty()) {
-            read->wait();
+            build->wait();
             std::cerr << "quibbet: the renderer could not start: " << why << '\n';
             rendererFailed = true;
             return nullptr;
         }
         timing.mark("renderer");
-        while (!read->done()) {
+        while (!build->done()) {
             if (!screen.poll()) break;
             SDL_Delay(2);
         }
-        read->wait();  // the worker goes before `doc` and `content` may
+        build->wait();  // the worker goes before what it uses may
     }
-    timing.mark("scene read");
-    if (screen.closed() || !screen.poll()) return nullptr;
-    if (const auto errs = e->openScene(scene, std::move(doc)); !errs.empty()) {
+    if (failed) std::rethrow_exception(failed);
+    if (screen.closed() || !screen.poll(false)) return nullptr;
+    if (!errs.empty()) {
         for (auto& m : errs) std::cerr << "content: " << m << '\n';
         return nullptr;
     }
-    timing.mark("scene built");
     return e;
 }
 
