@@ -295,8 +295,8 @@ bool openWindow(const CommandLine& cl, Window& w, bool& noDisplay, StartupScreen
 // scene's file is read and built on a worker thread while the renderer compiles its shaders
 // and the window stays responsive. nullptr after saying why not, or when the player closed the
 // window.
-std::unique_ptr<Engine> startEngine(const CommandLine& cl, StartupScreen& screen, GlRenderer& renderer,
-                                    StartupTiming& timing, bool& rendererFailed) {
+std::unique_ptr<Engine> startEngine(const CommandLine& cl, Window& w, StartupScreen& screen, GlRenderer& renderer,
+                                    RenderTarget& target, StartupTiming& timing, bool& rendererFailed) {
     EngineOptions opts = engineOptions(cl);
     opts.deterministicLoads = false;  // a player's loads run in the background
     auto e = std::make_unique<Engine>(opts);
@@ -339,6 +339,15 @@ std::unique_ptr<Engine> startEngine(const CommandLine& cl, StartupScreen& screen
             return nullptr;
         }
         timing.mark("renderer");
+        if (!build->done()) {
+            // The window's target is made meanwhile (a software renderer clears all its
+            // samples when it makes them); the first frame makes it where this fails.
+            int dw = 0, dh = 0;
+            SDL_GL_GetDrawableSize(w.window, &dw, &dh);
+            if (target.bind(glm::ivec2(std::max(dw, 1), std::max(dh, 1)), 4, windowColorFormat()).empty())
+                timing.mark("target made");
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
         while (!build->done()) {
             if (!screen.poll()) break;
             SDL_Delay(2);
@@ -362,9 +371,9 @@ double clockNow() {
 // The frame loop of a window (see the file's banner and WindowPacing.h).
 class WindowLoop {
 public:
-    WindowLoop(const CommandLine& cl, Window& w, Engine& e, GlRenderer& r, const WindowHooks& hooks, StartupTiming& timing,
-               double firstFrameMs)
-        : cl_(cl), w_(w), e_(e), renderer_(r), hooks_(hooks), timing_(timing), firstFrameMs_(firstFrameMs),
+    WindowLoop(const CommandLine& cl, Window& w, Engine& e, GlRenderer& r, RenderTarget& target, const WindowHooks& hooks,
+               StartupTiming& timing, double firstFrameMs)
+        : cl_(cl), w_(w), e_(e), renderer_(r), target_(target), hooks_(hooks), timing_(timing), firstFrameMs_(firstFrameMs),
           start_(clockNow()), clock_(start_ - FrameClock::kStep) {
         // The clock starts one step back, so the first frame is stepped and drawn at once.
         updateSize();
@@ -556,11 +565,11 @@ private:
     Window& w_;
     Engine& e_;
     GlRenderer& renderer_;
+    RenderTarget& target_;
     const WindowHooks& hooks_;
     StartupTiming& timing_;
     const double firstFrameMs_;
     SdlInputTranslator input_;
-    RenderTarget target_;
     GLenum windowFormat_ = 0;  // the target's colour, the window's own so it resolves straight in
     bool targetFailed_ = false;
     glm::ivec2 drawable_{0};
@@ -590,8 +599,9 @@ int runWindow(const CommandLine& cl, bool& noDisplay, const WindowHooks& hooks) 
     screen.show();
     std::unique_ptr<Engine> e;
     GlRenderer renderer;  // goes before the engine, as its meshes' GPU copies are the renderer's
+    RenderTarget target;  // the frames' multisampled target, made while the scene builds
     bool rendererFailed = false;
-    e = startEngine(cl, screen, renderer, timing, rendererFailed);
+    e = startEngine(cl, w, screen, renderer, target, timing, rendererFailed);
     if (!e) {
         if (!screen.closed() || rendererFailed) return 1;
         std::cout << "window: closed before the first scene was shown; first frame " << std::fixed << std::setprecision(0)
@@ -599,7 +609,7 @@ int runWindow(const CommandLine& cl, bool& noDisplay, const WindowHooks& hooks) 
         return 0;
     }
     if (hooks.started) hooks.started(*e);
-    WindowLoop loop(cl, w, *e, renderer, hooks, timing, screen.firstFrameMs());
+    WindowLoop loop(cl, w, *e, renderer, target, hooks, timing, screen.firstFrameMs());
     loop.run();
     if (hooks.finished) hooks.finished(*e);
     return loop.finish();
