@@ -154,7 +154,7 @@ float smallestCollider(qb::Engine& e, std::string& which) {
                     q[axis] = side;
                     q[(axis + 1) % 3] = k & 1 ? 0.5f : -0.5f;
                     q[(axis + 2) % 3] = k & 2 ? 0.5f : -0.5f;
-                    const glm::vec3 world = c->transform().transformPoint(c->center + q * c->size);
+                    const glm::vec3 world = c->transform().transformPoint(c->center.get() + q * c->size.get());
                     face.emplace_back(cam->worldToScreenPoint(world, e.screenSize()));
                 }
                 across = std::max(across, silhouetteWidth(face));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/app/Engine.h"
 #include "quibbet/Physics.h"
@@ -139,6 +140,56 @@ TEST_F(EnginePhysics, ARayCastReportsTheNearestBoxItMayReach) {
             EXPECT_EQ(hit.transform, &hit.collider->transform());
         }
     }
+}
+
+// Past a few dozen colliders a cast looks only at the boxes it passes near: across moves of a
+// box, of its parent, a new centre or size, hiding, switching off and a box added, it still
+// answers what testing every box in turn does (the nearest; a tie to the first in the list).
+TEST_F(EnginePhysics, ABoardOfManyBoxesAnswersAsEveryBoxTestedInTurn) {
+    qb::GameObject& board = object("Board", {0, 0, -10});
+    std::vector<qb::BoxCollider*> boxes;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            boxes.push_back(&box("d" + std::to_string(i) + "_" + std::to_string(j), {i - 5.5f, j - 5.5f, 0}, &board));
+    auto exhaustive = [&](const qb::Ray& ray, float maxDistance) {
+        std::string name;
+        float best = maxDistance;
+        bool found = false;
+        for (qb::BoxCollider* c : e.liveColliders()) {
+            float d;
+            if (!c->enabled() || !c->gameObject().activeInHierarchy()) continue;
+            if (qb::Physics::intersect(ray, *c, best, d) && (!found || d < best)) best = d, found = true, name = c->gameObject().name();
+        }
+        return name;
+    };
+    auto agree = [&](const char* after) {
+        SCOPED_TRACE(after);
+        int hits = 0;
+        for (float x = -7.0f; x <= 7.0f; x += 0.37f)
+            for (float y = -7.0f; y <= 7.0f; y += 0.41f)
+                for (float maxDistance : {qb::Physics::kInfinity, 9.6f}) {
+                    const qb::Ray ray{{x * 0.3f, y * 0.3f, 5}, glm::normalize(glm::vec3(x, y, -15) - glm::vec3(x * 0.3f, y * 0.3f, 5))};
+                    qb::RaycastHit hit;
+                    const bool got = qb::Physics::raycast(ray, hit, maxDistance);
+                    const std::string want = exhaustive(ray, maxDistance);
+                    ASSERT_EQ(got ? hitName(hit) : "", want) << "ray through " << x << "," << y << " within " << maxDistance;
+                    hits += got;
+                }
+        EXPECT_GT(hits, 100);
+    };
+    agree("as laid out");
+    boxes[13]->transform().setLocalPosition({-4.5f, -4.5f, 2});  // stands out in front
+    agree("a box moved");
+    board.transform().setLocalEulerAngles({0, 25, 10});
+    agree("the board turned");
+    boxes[40]->size = {3, 3, 0.5f};
+    boxes[41]->center = {0, 0, 1.5f};
+    agree("a box grown and one moved off its object");
+    boxes[50]->gameObject().setActive(false);
+    boxes[51]->setEnabled(false);
+    agree("one hidden, one switched off");
+    box("stray", {0.3f, 0.2f, -6});
+    agree("a box added in front");
 }
 
 TEST_F(EnginePhysics, TheRigidBodysObjectIsTheHitObject) {

@@ -55,6 +55,8 @@ public:
 protected:
     /// Whether switching this component on or off changes which shapes are drawn (a renderer).
     virtual bool drawsShape() const { return false; }
+    /// Whether this component is a collider, whose place in the world the ray casts keep.
+    virtual bool placesCollider() const { return false; }
 
 private:
     friend class Engine;

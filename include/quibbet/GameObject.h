@@ -91,6 +91,8 @@ public:
 
     bool isDestroyed() const { return destroyed_; }
     ObjectRef ref() { return ObjectRef(shared_from_this()); }
+    /// Whether a collider was ever attached here (its moves are told to the ray casts).
+    bool holdsCollider() const { return holdsCollider_; }
 
     /// Unique in the process; used to keep per-object state in side tables.
     std::uint64_t id() const { return id_; }
@@ -113,6 +115,7 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool destroyed_ = false;
+    bool holdsCollider_ = false;
     std::uint64_t id_;
     Transform transform_;
     GameObject* parent_ = nullptr;
@@ -126,5 +129,9 @@ std::uint64_t sceneStructureVersion();
 void bumpSceneStructure();
 /// Bumped whenever an object is shown or hidden (setActive), which leaves the tree as it is.
 std::uint64_t sceneActivationVersion();
+/// Bumped whenever a component may have become ready to start: it was woken, switched on, or
+/// its object shown (a component added bumps sceneStructureVersion()).
+std::uint64_t componentReadinessVersion();
+void bumpComponentReadiness();
 
 }  // namespace qb

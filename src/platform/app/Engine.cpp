@@ -122,6 +122,7 @@ void Engine::setAudio(std::unique_ptr<AudioOutput> a) {
 void Engine::awakeComponent(Component& c) {
     if (!c.awoken_) {
         c.awoken_ = true;
+        bumpComponentReadiness();
         guarded(c, "creation step", [&] { c.Awake(); });
     }
     if (c.enabled() && !c.enabledCalled_ && c.gameObject().activeInHierarchy() && !c.isDestroyed()) {
@@ -326,10 +327,10 @@ void Engine::refreshStepLists() {
 
 void Engine::startPending() {
     refreshStepLists();
-    // A component becomes ready to start only by being added, awoken, activated or enabled,
-    // and each of those bumps the drawn revision.
-    if (waitingChecked_ && waitingCheckedAt_ == drawnRevision()) return;
-    waitingCheckedAt_ = drawnRevision();  // before the starts: what they change is seen next frame
+    // A component becomes ready to start only by being added (the lists are made again),
+    // awoken, activated or enabled, and each of those bumps the readiness version.
+    if (waitingChecked_ && waitingCheckedAt_ == componentReadinessVersion()) return;
+    waitingCheckedAt_ = componentReadinessVersion();  // before the starts: what they change is seen next frame
     waitingChecked_ = true;
     bool started = false;
     for (std::size_t i = 0, n = waiting_.size(); i < n; ++i) {

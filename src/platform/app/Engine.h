@@ -243,7 +243,7 @@ private:
     std::uint64_t stepListsVersion_ = 0;
     std::vector<std::shared_ptr<Component>> updaters_;
     std::vector<std::shared_ptr<Component>> waiting_;
-    std::uint64_t waitingCheckedAt_ = 0;  // drawnRevision() when waiting_ was last checked
+    std::uint64_t waitingCheckedAt_ = 0;  // componentReadinessVersion() when waiting_ was last checked
     bool waitingChecked_ = false;
     std::vector<BoxCollider*> liveColliders_;
     std::vector<Camera*> liveCameras_;

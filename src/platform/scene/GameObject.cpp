@@ -14,6 +14,7 @@ namespace {
 std::atomic<std::uint64_t> gNextId{1};
 std::uint64_t gStructure = 1;
 std::uint64_t gActivation = 1;
+std::uint64_t gReadiness = 1;
 }  // namespace
 
 std::uint64_t sceneStructureVersion() { return gStructure; }
@@ -22,6 +23,8 @@ void bumpSceneStructure() {
     bumpDrawnRevision();  // what is in the tree and active is what is drawn
 }
 std::uint64_t sceneActivationVersion() { return gActivation; }
+std::uint64_t componentReadinessVersion() { return gReadiness; }
+void bumpComponentReadiness() { ++gReadiness; }
 
 GameObject::GameObject(const std::string& name) : name_(name), id_(gNextId++), transform_(*this) {}
 
@@ -58,6 +61,7 @@ void GameObject::setActive(bool on) {
     // The tree and its components stay: what is kept of them (the live lists, the UI's trees)
     // stands, and what depends on what is shown looks at this version and the drawn one.
     ++gActivation;
+    bumpComponentReadiness();
     bumpDrawnRevision();
     if (drawsShapeBelow()) bumpDrawnShapeRevision();  // its renderers are switched on or off
     if (isLive() && was != activeInHierarchy()) propagateActive(was);
@@ -116,6 +120,7 @@ Component& GameObject::addComponent(std::shared_ptr<Component> c) {
     c->self_ = c;
     if (!c->type_) Registry::instance().stamp(*c);
     components_.push_back(c);
+    holdsCollider_ = holdsCollider_ || c->placesCollider();
     bumpSceneStructure();
     if (isLive() && activeInHierarchy())
         if (SceneHost* e = SceneHost::current()) e->awakeComponent(*c);
@@ -138,6 +143,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    bumpComponentReadiness();
     bumpDrawnRevision();
     if (drawsShape()) bumpDrawnShapeRevision();
     if (!owner_ || !owner_->isLive() || !owner_->activeInHierarchy() || !awoken_) return;

@@ -5,6 +5,7 @@
 #include "quibbet/MathUtil.h"
 #include "quibbet/Drawn.h"
 #include "quibbet/GameObject.h"
+#include "quibbet/Physics.h"
 #include "quibbet/Scene.h"
 
 namespace qb {
@@ -12,6 +13,7 @@ namespace qb {
 void Transform::markDirty() const {
     if (dirty_) return;  // descendants of a dirty transform are dirty already
     dirty_ = true;
+    if (owner_->holdsCollider()) bumpColliderPlacement();
     for (auto& c : owner_->children()) c->transform().markDirty();
 }
 
