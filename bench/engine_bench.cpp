@@ -239,13 +239,14 @@ void multiplyDimples(qb::Engine& e, int times) {
             copy->transform().setLocalPosition(o->transform().localPosition() + step * static_cast<float>(k));
             copy->transform().setLocalRotation(o->transform().localRotation());
             copy->transform().setLocalScale(o->transform().localScale());
+            // In the running scene first, so its parts are woken and started as a scene's own are.
+            o->parent()->addChild(copy);
             auto& cr = copy->addComponent<qb::SkinnedMeshRenderer>();
             cr.mesh = r->mesh.get();
             cr.materials = r->materials.get();
             auto& cb = copy->addComponent<qb::BoxCollider>();
             cb.center = box->center;
             cb.size = box->size;
-            o->parent()->addChild(copy);
         }
     }
 }
