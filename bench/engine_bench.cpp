@@ -313,7 +313,10 @@ void BM_PayingPress(benchmark::State& state, const std::string& name) {
             if (unpaid >= s.points.size()) {
                 s.points = pressablePoints(s.e);
                 unpaid = 0;
-                if (s.points.empty()) return state.SkipWithError("nothing left to press");
+                if (s.points.empty()) {  // every dimple down until the board turns and resets
+                    for (int k = 0; k < 16; ++k) s.e.step(1.0f / 60);
+                    continue;
+                }
             }
             const glm::vec2 p = s.points[next++ % s.points.size()];
             const int before = s.e.settings().getInt("counter");
@@ -339,7 +342,9 @@ void BM_PayingPress(benchmark::State& state, const std::string& name) {
         }
         if (!paid) {
             const char* why = paysNoCoin(name);
-            return state.SkipWithError(why ? why : "no press paid a coin");
+            const std::string what = "no press paid a coin after " + std::to_string(s.e.settings().getInt("counter")) +
+                                     (s.points.empty() ? " coins, and no enabled collider is left on screen" : " coins");
+            return state.SkipWithError(why ? why : what.c_str());
         }
     }
     const double n = static_cast<double>(state.iterations());
