@@ -2,22 +2,37 @@
 # Builds the benchmarks and prints one table of their figures: each benchmark's time, and every
 # ratio it reports next to its goal (met or missed), with the figures it was computed from.
 #
-#   scripts/bench.sh [BUILD_DIR] [--quick]
+#   scripts/bench.sh [BUILD_DIR] [--quick] [--only NAME,...]
 #
 # Runs build/engine_bench, settings_bench, render_bench and window_bench (the last under Xvfb
 # when there is no display). --quick runs each benchmark for a short minimum time and leaves each
-# scene's window idle 6 s instead of 30 s. The raw JSON
-# of each run is kept in BUILD_DIR/bench-results/. Load on the machine shows in every figure;
-# the ratios pair each figure with its reference in the same run, so they are the steadier read.
+# scene's window idle 6 s instead of 30 s. --only runs just the named binaries (e.g. --only
+# engine_bench,settings_bench); the table then takes the others' figures from their last run.
+# The raw JSON of each run is kept in BUILD_DIR/bench-results/. Load on the machine shows in
+# every figure; the ratios pair each figure with its reference in the same run, so they are the
+# steadier read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
 quick=0
-for a in "$@"; do
-    case "$a" in
+only=""
+while [ $# -gt 0 ]; do
+    case "$1" in
         --quick) quick=1 ;;
-        -h | --help) sed -n '2,10p' "$0"; exit 0 ;;
-        *) dir="$a" ;;
+        --only)
+            [ $# -ge 2 ] || { echo "bench.sh: --only takes a list of benchmark binaries" >&2; exit 2; }
+            only=",$2,"
+            shift
+            ;;
+        -h | --help) sed -n '2,13p' "$0"; exit 0 ;;
+        *) dir="$1" ;;
+    esac
+    shift
+done
+for n in ${only//,/ }; do
+    case "$n" in
+        engine_bench | settings_bench | render_bench | window_bench) ;;
+        *) echo "bench.sh: --only: no benchmark binary \"$n\" (engine_bench, settings_bench, render_bench, window_bench)" >&2; exit 2 ;;
     esac
 done
 jobs="${QUIBBET_JOBS:-4}"
@@ -33,6 +48,9 @@ extra=()
 run() {  # NAME [launcher...]
     local name="$1"
     shift
+    if [ -n "$only" ] && [[ "$only" != *",$name,"* ]]; then
+        return 0
+    fi
     echo "running $name ..." >&2
     if ! "$@" "$dir/$name" --benchmark_out="$out/$name.json" --benchmark_out_format=json "${extra[@]}" \
         >"$out/$name.txt" 2>&1; then
