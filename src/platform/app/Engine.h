@@ -40,10 +40,10 @@ struct LoadRecord {
 struct EngineOptions {
     std::string contentDir = QUIBBET_CONTENT_DIR;
     /// Where settings live; empty keeps them in memory (tests).
-    std::string dataDir;
+    std::string dataDir = {};
     bool memorySettings = false;
     /// Where set, makes the store instead (the browser's IndexedDB), before anything reads it.
-    std::function<std::unique_ptr<SettingsStore>()> openSettings;
+    std::function<std::unique_ptr<SettingsStore>()> openSettings = {};
     std::uint64_t seed = 1;
     glm::vec2 screen{720, 1280};
     /// Dots per inch of the screen; 0 when unknown (then kDefaultDpi).
