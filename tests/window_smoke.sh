@@ -45,10 +45,10 @@ case "$phases" in
     *) cat "$out/menu.log"; echo "window smoke: the first frame did not come before the scene's build ($phases)"; exit 1 ;;
 esac
 
-run_window_test() {  # NAME FILTER WHAT: one gtest of the test binary under Xvfb, which must pass
+run_window_test() {  # NAME FILTER WHAT: the gtests of the test binary under Xvfb, which must all pass
     local name="$1" filter="$2" what="$3"
     if ! xvfb-run -a -s "-screen 0 720x1280x24" "$tests_bin" --gtest_filter="$filter" >"$out/$name.log" 2>&1 ||
-        ! grep -q '^\[  PASSED  \] 1 test' "$out/$name.log" || grep -q 'SKIPPED' "$out/$name.log"; then
+        ! grep -Eq '^\[  PASSED  \] [1-9][0-9]* tests?\.' "$out/$name.log" || grep -q 'SKIPPED' "$out/$name.log"; then
         cat "$out/$name.log"
         echo "window smoke: $what failed or did not run"
         exit 1
@@ -61,7 +61,8 @@ if [ -x "$tests_bin" ]; then
     # game frames keep to the clock and the window quits on time (a test of the test binary).
     run_window_test flood 'WindowFlood.*' "the input flood test"
     # The window's sound as it leaves the game, captured through SDL's disk audio driver: a
-    # press is heard with sound on and every sample is silent with sound off.
+    # press is heard with sound on and every sample is silent with sound off, and a press on a
+    # board at rest is heard too.
     run_window_test sound 'WindowSound.*' "the captured sound test"
 fi
 
